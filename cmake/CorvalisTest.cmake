@@ -10,7 +10,17 @@ function(corvalis_add_test name)
     CORVALIS_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     CORVALIS_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  add_test(NAME ${name} COMMAND ${name})
+  # CTest's resource locks only order the tests of one ctest run; the fixed ports (26268,
+  # 1080, 21, 8443) belong to the whole machine, so a second build folder's run on the same
+  # host waits on the same lock file instead of failing on a port in use.
+  set(command $<TARGET_FILE:${name}>)
+  if(T_RESOURCE_LOCK)
+    list(SORT T_RESOURCE_LOCK)  # one order for every test: no two runs can deadlock
+    foreach(lock IN LISTS T_RESOURCE_LOCK)
+      list(PREPEND command flock /tmp/corvalis-test-${lock}.lock)
+    endforeach()
+  endif()
+  add_test(NAME ${name} COMMAND ${command})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
