@@ -1,0 +1,7 @@
+#include "core/itrafficsource.h"
+
+namespace Core {
+
+ITrafficSource::~ITrafficSource() = default;
+
+} // namespace Core

@@ -1,0 +1,78 @@
+#include "mvpcore/generalsettingspresenter.h"
+
+#include "core/applicationsettings.h"
+#include "mvpcore/generalsettingsmodel.h"
+#include "mvpcore/igeneralsettingsview.h"
+
+#include <QCoreApplication>
+
+namespace MvpCore {
+
+namespace {
+
+// 2000-01-01 11:59:59.999 UTC: a last check at or before this is no date worth showing
+// (an unset last_update is the epoch).
+constexpr qint64 LastUpdateKnownAfterMs = Q_INT64_C(946727999999);
+
+QString lastUpdateText(const QDateTime& lastUpdate)
+{
+    if (!lastUpdate.isValid() || lastUpdate.toMSecsSinceEpoch() <= LastUpdateKnownAfterMs)
+        return QString();
+    return lastUpdate.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace
+
+GeneralSettingsPresenter::GeneralSettingsPresenter(IGeneralSettingsView* view, QObject* parent)
+    : GeneralSettingsPresenter(view, QCoreApplication::arguments(), parent)
+{
+}
+
+GeneralSettingsPresenter::GeneralSettingsPresenter(IGeneralSettingsView* view,
+                                                   const QStringList& arguments, QObject* parent)
+    : QObject(parent)
+    , m_model(new GeneralSettingsModel(arguments, this))
+    , m_view(view)
+{
+    initModel();
+    connectModelView();
+    updateView();
+}
+
+GeneralSettingsPresenter::~GeneralSettingsPresenter() = default;
+
+void GeneralSettingsPresenter::updateModel()
+{
+    m_model->setUpdateMode(m_view->updateMode());
+    m_model->setSilentLaunch(m_view->silentStart());
+}
+
+void GeneralSettingsPresenter::updateView()
+{
+    m_view->setAppVersion(m_model->version());
+    m_view->setLastUpdate(lastUpdateText(m_model->lastUpdate()));
+    m_view->setUpdateMode(m_model->updateMode());
+    m_view->setSilentStart(m_model->silentLaunch());
+}
+
+void GeneralSettingsPresenter::serializeModel()
+{
+}
+
+void GeneralSettingsPresenter::initModel()
+{
+    const Core::ApplicationSettings::GeneralParams params =
+        Core::ApplicationSettings::instance()->generalParams();
+    m_model->setUpdateMode(GeneralSettingsModel::UpdateMode(params.updateMode));
+    m_model->setSilentLaunch(params.silentStart);
+}
+
+void GeneralSettingsPresenter::connectModelView()
+{
+}
+
+void GeneralSettingsPresenter::checkAndUpdate()
+{
+}
+
+} // namespace MvpCore

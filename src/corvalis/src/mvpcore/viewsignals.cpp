@@ -1,0 +1,12 @@
+#include "mvpcore/viewsignals.h"
+
+namespace MvpCore {
+
+ViewSignals::ViewSignals(QObject* view)
+    : QObject(view)
+{
+}
+
+ViewSignals::~ViewSignals() = default;
+
+} // namespace MvpCore

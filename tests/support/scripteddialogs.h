@@ -1,0 +1,73 @@
+#pragma once
+
+#include "mvpcore/idialogs.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+#include <optional>
+
+namespace TestSupport {
+
+// The dialog seam for presenter tests: records every request and answers at once from the
+// answers the test queued beforehand, one queue per kind of dialog. A request that finds no
+// answer is counted as unanswered, logged, and answered as if the user had cancelled, so a
+// test never blocks on a dialog.
+class ScriptedDialogs : public MvpCore::IDialogs
+{
+public:
+    enum class Kind { Message, OpenFile, Folder, Text };
+
+    // One request, with the fields of its kind filled in.
+    struct Request
+    {
+        Kind kind = Kind::Message;
+        MvpCore::ViewSignals* parent = nullptr;
+        QString title;  // title or caption
+        QString text;   // message text, or the text field's first content
+        QString label;  // text input label
+        QString folder; // where a file or folder dialog starts
+        QString filter; // file dialog filter
+        Icon icon = Icon::NoIcon;
+        Buttons buttons;
+        Button defaultButton = NoButton;
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    void answerMessage(Button button) { m_messageAnswers.enqueue(button); }
+    void answerFile(const QString& path) { m_fileAnswers.enqueue(path); }
+    void answerFolder(const QString& path) { m_folderAnswers.enqueue(path); }
+    // No value answers as a cancelled dialog.
+    void answerText(const std::optional<QString>& text) { m_textAnswers.enqueue(text); }
+
+    const QList<Request>& requests() const { return m_requests; }
+    Request lastRequest() const { return m_requests.isEmpty() ? Request() : m_requests.last(); }
+    int unansweredCount() const { return m_unanswered; }
+    // Answers queued but never asked for.
+    int pendingAnswerCount() const;
+
+    Button showMessage(const Message& message) override;
+    QString openFileName(const FileRequest& request) override;
+    QString existingFolder(const FolderRequest& request) override;
+    std::optional<QString> textInput(const TextRequest& request) override;
+
+    // What closing the box answers: Cancel, else No, else its only (or first) button.
+    static Button escapeButton(Buttons buttons);
+
+private:
+    // Records the request and answers with the next queued answer, or as cancelled.
+    template <typename Answer>
+    Answer take(QQueue<Answer>& answers, const Request& request, const Answer& cancelled);
+
+    QList<Request> m_requests;
+    QQueue<Button> m_messageAnswers;
+    QQueue<QString> m_fileAnswers;
+    QQueue<QString> m_folderAnswers;
+    QQueue<std::optional<QString>> m_textAnswers;
+    int m_unanswered = 0;
+};
+
+} // namespace TestSupport
