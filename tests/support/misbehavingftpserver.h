@@ -1,10 +1,9 @@
 #pragma once
 
+#include "support/threadedtcpserver.h"
+
 #include <atomic>
-#include <cstdint>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <string>
 
 namespace TestSupport {
 
@@ -12,40 +11,30 @@ namespace TestSupport {
 // hostile server or one on a failing line would: without end, or one byte a second. It
 // announces no size, so only the stream itself can show the client what it gets. Threads
 // of its own serve it, so a test may block (on a process, say) while it streams.
-class MisbehavingFtpServer
+class MisbehavingFtpServer : public ThreadedTcpServer
 {
 public:
     enum Behaviour { EndlessFile, OneByteASecond };
 
     explicit MisbehavingFtpServer(Behaviour behaviour) : m_behaviour(behaviour) {}
-    ~MisbehavingFtpServer();
-    MisbehavingFtpServer(const MisbehavingFtpServer&) = delete;
-    MisbehavingFtpServer& operator=(const MisbehavingFtpServer&) = delete;
+    ~MisbehavingFtpServer() override;
 
-    // Listens on `port` (0: a free one); false when no socket could be set up.
-    bool start(std::uint16_t port = 0);
-    void stop();
-    std::uint16_t port() const { return m_port; }
     // How many downloads have begun, and how many bytes of files went out in all.
     int retrievals() const { return m_retrievals.load(); }
     long long bytesSent() const { return m_bytesSent.load(); }
 
+protected:
+    void serve(int control) override;
+
 private:
-    void acceptLoop();
-    void serve(int control);
+    // The answer to a command other than RETR and QUIT; EPSV and PASV open `passive`.
+    std::string reply(const std::string& verb, int& passive);
     // Sends the file on an accepted data connection until the client gives up or stop().
     void stream(int data);
-    bool waitReadable(int fd, int timeoutMs) const;
 
-    Behaviour m_behaviour;
-    int m_listener = -1;
-    int m_stopPipe[2] = {-1, -1};
-    std::uint16_t m_port = 0;
+    const Behaviour m_behaviour;
     std::atomic<int> m_retrievals{0};
     std::atomic<long long> m_bytesSent{0};
-    std::thread m_acceptor;
-    std::mutex m_mutex;
-    std::vector<std::thread> m_connections;
 };
 
 } // namespace TestSupport
