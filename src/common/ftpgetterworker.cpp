@@ -42,6 +42,14 @@ QByteArray encodedPath(const QString& path)
     return out;
 }
 
+QString timeLimitText(bool download, int seconds)
+{
+    const QString text = download
+        ? QStringLiteral("The download did not finish within the time limit of %1 seconds")
+        : QStringLiteral("The server did not finish the command within the time limit of %1 seconds");
+    return text.arg(seconds);
+}
+
 } // namespace
 
 FtpGetterWorker::FtpGetterWorker() : m_responseTimeoutS(responseTimeoutS)
@@ -254,9 +262,7 @@ bool FtpGetterWorker::perform(const QString& path, bool directory, QFile* file,
     if (!m_writeError.isEmpty())
         *errorText = m_writeError;
     else if (outOfTime)
-        *errorText = (file ? QStringLiteral("The download did not finish within the time limit of %1 seconds")
-                           : QStringLiteral("The server did not finish the command within the time limit of %1 seconds"))
-                         .arg(limits.maxSeconds);
+        *errorText = timeLimitText(file != nullptr, limits.maxSeconds);
     else if (rc == CURLE_ABORTED_BY_CALLBACK)
         *errorText = QStringLiteral("Operation aborted");
     else if (!m_lastReply.isEmpty() && (m_lastReply.startsWith(QLatin1Char('4'))
