@@ -12,6 +12,13 @@ if ! id corvalis-tunnel >/dev/null 2>&1; then
     corvalis-tunnel
 fi
 echo 'corvalis-tunnel:Hw-tunnel-test-7319' | $SUDO chpasswd
+# A second one whose password is not ASCII: chpasswd hashes the bytes it reads, so the
+# password is given here as its UTF-8 bytes, which are what the SSH client sends.
+if ! id corvalis-unicode >/dev/null 2>&1; then
+  $SUDO useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+    corvalis-unicode
+fi
+printf 'corvalis-unicode:P\xc3\xa4ssw\xc3\xb6rd-\xc3\xbc1-\xe2\x82\xac\n' | $SUDO chpasswd
 # The Debian vsftpd package starts its own daemon on port 21, which the updater tests need
 # for their loopback server (the update account's port); the system one is stopped.
 if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet vsftpd 2>/dev/null; then

@@ -31,7 +31,8 @@ FtpGetter::~FtpGetter()
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
-    m_files.clear();
+    while (!m_files.empty())
+        discardFile(m_files.begin()->first);
 }
 
 bool FtpGetter::setDownloadDir(const QString& path)
@@ -76,7 +77,8 @@ void FtpGetter::close()
     m_closeId = enqueue(command);
 }
 
-bool FtpGetter::getFile(const QString& remoteName, const QString& localName)
+bool FtpGetter::getFile(const QString& remoteName, const QString& localName,
+                        const DownloadLimits& limits)
 {
     if (m_downloadDir.isEmpty()) {
         m_errorString = tr("Download dir field is empty");
@@ -109,6 +111,7 @@ bool FtpGetter::getFile(const QString& remoteName, const QString& localName)
     command.kind = FtpCommand::Get;
     command.path = remoteName;
     command.file = file.get();
+    command.limits = limits;
     const int id = m_nextId++;
     command.id = id;
     m_files.emplace(id, File{std::move(file), name});
@@ -171,7 +174,8 @@ void FtpGetter::processCommandFinished(int id, bool failed)
             m_error = CloseError;
         else
             m_error = UnknownError;
-        discardFile(id); // the partial file stays on disk
+        // A partial file must never pass for a download, nor take up the disk.
+        discardFile(id);
         // As with a failed FTP session, the rest of the queue is dropped.
         for (const FtpCommand& pendingCommand : std::as_const(m_pending))
             discardFile(pendingCommand.id);
@@ -181,9 +185,11 @@ void FtpGetter::processCommandFinished(int id, bool failed)
         emit done(true);
         return;
     }
-    if (m_files.count(id)) {
-        const QString localName = m_files.at(id).localName;
-        discardFile(id);
+    auto retrieved = m_files.find(id);
+    if (retrieved != m_files.end()) {
+        const QString localName = retrieved->second.localName;
+        retrieved->second.file->close();
+        m_files.erase(retrieved);
         emit fileRetrieved(localName);
     }
     if (!commandEnds)
@@ -200,7 +206,7 @@ void FtpGetter::discardFile(int id)
     auto it = m_files.find(id);
     if (it == m_files.end())
         return;
-    it->second.file->close();
+    it->second.file->remove();
     m_files.erase(it);
 }
 

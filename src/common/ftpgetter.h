@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/commonglobal.h"
+#include "common/downloadlimits.h"
 #include "common/ftpgetterworker.h"
 
 #include <QObject>
@@ -61,8 +62,10 @@ public:
 
     void open(const CommonGlobal::FtpParams& params);
     void cd(const QString& folder);
-    // An empty localName stores the file under remoteName.
-    bool getFile(const QString& remoteName, const QString& localName = QString());
+    // An empty localName stores the file under remoteName. A download that passes a limit
+    // fails as a file retrieval whose text names the limit; a failed download leaves no file.
+    bool getFile(const QString& remoteName, const QString& localName = QString(),
+                 const DownloadLimits& limits = DownloadLimits());
     void close();
 
     Error error() const { return m_error; }
@@ -85,6 +88,7 @@ private:
     int enqueue(FtpCommand command);
     void runNext();
     void handleFinished(int id, bool failed, const QString& errorText);
+    // Forgets a download that did not finish and removes its file.
     void discardFile(int id);
 
     QString m_downloadDir;

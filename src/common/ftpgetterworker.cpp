@@ -1,6 +1,7 @@
 #include "common/ftpgetterworker.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
@@ -18,6 +19,10 @@ constexpr long responseTimeoutS = 60;
 // A transfer that moves less than a byte a second for this long is given up.
 constexpr long stallTimeoutS = 60;
 constexpr long quitTimeoutS = 2;
+// The whole of a command without a body (log-in, change of folder): a server that answers
+// each reply slowly, within the reply time-out, must not stretch it without end.
+const DownloadLimits controlLimits{0, 60};
+const DownloadLimits quitLimits{0, int(quitTimeoutS)};
 constexpr qint64 progressIntervalMs = 100;
 
 CURL* handle(void* p)
@@ -35,6 +40,14 @@ QByteArray encodedPath(const QString& path)
         out += QUrl::toPercentEncoding(part);
     }
     return out;
+}
+
+QString timeLimitText(bool download, int seconds)
+{
+    const QString text = download
+        ? QStringLiteral("The download did not finish within the time limit of %1 seconds")
+        : QStringLiteral("The server did not finish the command within the time limit of %1 seconds");
+    return text.arg(seconds);
 }
 
 } // namespace
@@ -60,7 +73,7 @@ void FtpGetterWorker::shutdown()
         if (m_loggedIn) {
             m_responseTimeoutS = quitTimeoutS;
             QString ignored;
-            perform(m_remoteDir, true, nullptr, &ignored);
+            perform(m_remoteDir, true, nullptr, quitLimits, &ignored);
             m_responseTimeoutS = responseTimeoutS;
         }
         curl_easy_cleanup(handle(m_curl)); // sends QUIT on a live connection
@@ -107,7 +120,7 @@ void FtpGetterWorker::runOpen(const FtpCommand& command)
     m_greetingId = command.id;
     m_pendingLoginId = command.loginId;
     QString errorText;
-    const bool ok = perform(QString(), true, nullptr, &errorText);
+    const bool ok = perform(QString(), true, nullptr, controlLimits, &errorText);
     if (m_greetingId) {
         m_greetingId = 0;
         emit commandFinished(command.id, true, errorText);
@@ -129,7 +142,7 @@ void FtpGetterWorker::runCd(const FtpCommand& command)
     }
     const QString folder = resolve(command.path);
     QString errorText;
-    const bool ok = perform(folder, true, nullptr, &errorText);
+    const bool ok = perform(folder, true, nullptr, controlLimits, &errorText);
     if (ok)
         m_remoteDir = folder;
     emit commandFinished(command.id, !ok, errorText);
@@ -143,7 +156,7 @@ void FtpGetterWorker::runGet(const FtpCommand& command)
         return;
     }
     QString errorText;
-    const bool ok = perform(resolve(command.path), false, command.file, &errorText);
+    const bool ok = perform(resolve(command.path), false, command.file, command.limits, &errorText);
     emit commandFinished(command.id, !ok, errorText);
 }
 
@@ -181,7 +194,7 @@ QByteArray FtpGetterWorker::urlFor(const QString& path, bool directory) const
 }
 
 bool FtpGetterWorker::perform(const QString& path, bool directory, QFile* file,
-                              QString* errorText)
+                              const DownloadLimits& limits, QString* errorText)
 {
     CURL* curl = handle(m_curl);
     const QByteArray url = urlFor(path, directory);
@@ -196,6 +209,7 @@ bool FtpGetterWorker::perform(const QString& path, bool directory, QFile* file,
     m_lastReply.clear();
     m_writeError.clear();
     m_file = file;
+    m_maxBytes = limits.maxBytes;
     m_lastEmitMs = 0;
     m_lastDone = -1;
 
@@ -208,6 +222,7 @@ bool FtpGetterWorker::perform(const QString& path, bool directory, QFile* file,
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_responseTimeoutS);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallTimeoutS);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(limits.maxSeconds));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
     curl_easy_setopt(curl, CURLOPT_NOBODY, file ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &FtpGetterWorker::headerCallback);
@@ -218,7 +233,11 @@ bool FtpGetterWorker::perform(const QString& path, bool directory, QFile* file,
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpGetterWorker::progressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
 
+    QElapsedTimer clock;
+    clock.start();
     const CURLcode rc = curl_easy_perform(curl);
+    const bool outOfTime = rc == CURLE_OPERATION_TIMEDOUT
+        && clock.elapsed() >= qint64(limits.maxSeconds) * 1000;
 
     // The credentials stay in the handle only while a command runs.
     curl_easy_setopt(curl, CURLOPT_USERNAME, nullptr);
@@ -242,6 +261,8 @@ bool FtpGetterWorker::perform(const QString& path, bool directory, QFile* file,
     }
     if (!m_writeError.isEmpty())
         *errorText = m_writeError;
+    else if (outOfTime)
+        *errorText = timeLimitText(file != nullptr, limits.maxSeconds);
     else if (rc == CURLE_ABORTED_BY_CALLBACK)
         *errorText = QStringLiteral("Operation aborted");
     else if (!m_lastReply.isEmpty() && (m_lastReply.startsWith(QLatin1Char('4'))
@@ -279,6 +300,12 @@ size_t FtpGetterWorker::writeCallback(char* data, size_t size, size_t count, voi
     const size_t length = size * count;
     if (!worker->m_file || worker->m_abort)
         return 0;
+    // Refused before a byte beyond the limit reaches the disk.
+    if (worker->m_file->pos() + qint64(length) > worker->m_maxBytes) {
+        worker->m_writeError = QStringLiteral("The file is larger than the limit of %1 bytes")
+                                   .arg(worker->m_maxBytes);
+        return 0;
+    }
     if (worker->m_file->write(data, qint64(length)) != qint64(length)) {
         worker->m_writeError = QStringLiteral("Unable to write file: ") + worker->m_file->errorString();
         return 0;

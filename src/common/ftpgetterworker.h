@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/downloadlimits.h"
+
 #include <QObject>
 #include <QString>
 
@@ -24,6 +26,7 @@ struct FtpCommand
     QString password;
     QString path;           // Cd: the folder; Get: the remote file name
     QFile* file = nullptr;  // Get: the open local file, owned by the getter
+    DownloadLimits limits;  // Get: bounds on the download
 };
 
 // Runs FtpGetter's commands on its own thread with one libcurl handle, whose connection
@@ -50,7 +53,10 @@ signals:
     void progressChanged(qint64 done, qint64 total);
 
 private:
-    bool perform(const QString& path, bool directory, QFile* file, QString* errorText);
+    // One transfer: a folder listing without body (directory), or a file into `file`;
+    // `limits` bounds its size (files only) and its whole duration.
+    bool perform(const QString& path, bool directory, QFile* file, const DownloadLimits& limits,
+                 QString* errorText);
     void runOpen(const FtpCommand& command);
     void runCd(const FtpCommand& command);
     void runGet(const FtpCommand& command);
@@ -78,6 +84,7 @@ private:
     int m_greetingId = 0;   // connect id waiting for the server's greeting
     int m_pendingLoginId = 0;
     QFile* m_file = nullptr;
+    qint64 m_maxBytes = 0;
     QString m_writeError;
     qint64 m_lastEmitMs = 0;
     long long m_lastDone = -1;

@@ -14,6 +14,15 @@
 
 #include <cstdlib>
 
+namespace {
+
+// The status file is a few lines of text. Anything much larger, or slower than a minute,
+// comes from a server (or someone on the plain FTP path) that must not fill the disk or
+// keep a silent updater running.
+const Network::DownloadLimits StatusFileLimits{1024 * 1024, 60};
+
+} // namespace
+
 UpdateQv::UpdateQv(QObject* parent)
     : QObject(parent),
       m_ftpGetter(std::make_unique<Network::FtpGetter>()),
@@ -53,7 +62,7 @@ bool UpdateQv::init()
 bool UpdateQv::queueStatusFile()
 {
     // The status file lands in the download folder under its own name.
-    if (!m_ftpGetter->getFile(Core::Global::statusFileName(), QString())) {
+    if (!m_ftpGetter->getFile(Core::Global::statusFileName(), QString(), StatusFileLimits)) {
         m_errorString = m_ftpGetter->errorString();
         return false;
     }

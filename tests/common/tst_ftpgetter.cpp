@@ -1,6 +1,7 @@
 #include "common/commonglobal.h"
 #include "common/ftpgetter.h"
 #include "support/ftpfixture.h"
+#include "support/misbehavingftpserver.h"
 #include "support/serviceprocess.h"
 #include "support/waits.h"
 
@@ -40,6 +41,8 @@ private slots:
     void largeDownloadKeepsEventLoopRunning();
     void destroyDuringDownload();
     void destroyWhileServerIgnoresQuit();
+    void boundedDownload_data();
+    void boundedDownload();
 
 private:
     CommonGlobal::FtpParams params(const QString& password = FtpFixture::password) const;
@@ -255,8 +258,10 @@ void TestFtpGetter::failedCommand()
     QTest::qWait(300);
     QCOMPARE(errorSpy.count(), 1);
     QCOMPARE(actions(actionSpy), expectedActions);
-    // The local file was made when the download was queued; a failed one stays behind.
-    QVERIFY(QFileInfo::exists(target.path() + "/" + remote));
+    // The local files were made when the downloads were queued; a failed or dropped one
+    // leaves nothing behind.
+    QVERIFY(!QFileInfo::exists(target.path() + "/" + remote));
+    QVERIFY(!QFileInfo::exists(target.path() + "/later.txt"));
 }
 
 void TestFtpGetter::connectRefused()
@@ -362,7 +367,7 @@ void TestFtpGetter::destroyDuringDownload()
     QVERIFY(TestSupport::waitForCount(progressSpy, 1, 15000));
     getter.reset(); // must stop the transfer and its thread without waiting for the end
     QCOMPARE(retrievedSpy.count(), 0);
-    QVERIFY(QFileInfo(target.path() + "/big.bin").size() < m_large.size());
+    QVERIFY(!QFileInfo::exists(target.path() + "/big.bin"));
 }
 
 void TestFtpGetter::destroyWhileServerIgnoresQuit()
@@ -407,6 +412,55 @@ void TestFtpGetter::destroyWhileServerIgnoresQuit()
     clock.start();
     getter.reset();
     QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestFtpGetter::boundedDownload_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<int>("maxSeconds");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("endless file, 1 MiB") << int(TestSupport::MisbehavingFtpServer::EndlessFile)
+                                         << qint64(1024 * 1024) << 60
+                                         << "The file is larger than the limit of 1048576 bytes";
+    QTest::newRow("a byte a second, 3 s") << int(TestSupport::MisbehavingFtpServer::OneByteASecond)
+                                          << qint64(1024 * 1024) << 3
+                                          << "The download did not finish within the time limit of 3 seconds";
+}
+
+// A server that streams without end or trickles: the download ends at its limit, as a
+// failed file retrieval that names the limit, and leaves no file.
+void TestFtpGetter::boundedDownload()
+{
+    QFETCH(int, behaviour);
+    QFETCH(qint64, maxBytes);
+    QFETCH(int, maxSeconds);
+    QFETCH(QString, message);
+
+    TestSupport::MisbehavingFtpServer server{TestSupport::MisbehavingFtpServer::Behaviour(behaviour)};
+    QVERIFY(server.start());
+    QTemporaryDir target;
+    FtpGetter getter;
+    QSignalSpy errorSpy(&getter, &FtpGetter::errorOccurred);
+    QSignalSpy retrievedSpy(&getter, &FtpGetter::fileRetrieved);
+    QVERIFY(getter.setDownloadDir(target.path()));
+    CommonGlobal::FtpParams p = params();
+    p.port = server.port();
+    getter.open(p);
+    getter.cd("qv");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(getter.getFile("status_mac.conf", QString(), {maxBytes, maxSeconds}));
+    QVERIFY(TestSupport::waitForCount(errorSpy, 1, (maxSeconds + 15) * 1000));
+    const qint64 took = clock.elapsed();
+
+    QCOMPARE(getter.error(), FtpGetter::GetFileError);
+    QCOMPARE(getter.errorString(), message);
+    QCOMPARE(retrievedSpy.count(), 0);
+    QCOMPARE(server.retrievals(), 1);
+    QVERIFY2(took < (maxSeconds + 10) * 1000, qPrintable(QString::number(took)));
+    QVERIFY(!QFileInfo::exists(target.path() + "/status_mac.conf"));
+    QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFtpGetter)

@@ -68,6 +68,17 @@ QString SshFixture::password()
     return QStringLiteral("Hw-tunnel-test-7319");
 }
 
+QString SshFixture::unicodeUser()
+{
+    return QStringLiteral("corvalis-unicode");
+}
+
+QString SshFixture::unicodePassword()
+{
+    // Latin-1 letters and one beyond Latin-1, so neither survives a one-byte conversion.
+    return QStringLiteral("P\u00e4ssw\u00f6rd-\u00fc1-\u20ac");
+}
+
 bool SshFixture::writeConfig()
 {
     const QString dir = m_dir.path();
@@ -88,7 +99,7 @@ bool SshFixture::writeConfig()
         "ListenAddress 127.0.0.1\n"
         "HostKey %2/host_key\n"
         "PidFile %2/sshd.pid\n"
-        "AllowUsers %3\n"
+        "AllowUsers %3 %4\n"
         "PasswordAuthentication yes\n"
         "KbdInteractiveAuthentication no\n"
         "PubkeyAuthentication no\n"
@@ -103,7 +114,7 @@ bool SshFixture::writeConfig()
         "MaxStartups 50\n"
         "MaxAuthTries 6\n"
         "LogLevel VERBOSE\n")
-        .arg(m_sshPort).arg(dir, user());
+        .arg(m_sshPort).arg(dir, user(), unicodeUser());
     config.write(text.toUtf8());
     return config.flush();
 }
@@ -111,9 +122,11 @@ bool SshFixture::writeConfig()
 bool SshFixture::start()
 {
     m_error.clear();
-    if (!getpwnam(user().toLocal8Bit().constData())) {
-        m_error = "test user " + user() + " missing: run scripts/prepare-test-host.sh as root";
-        return false;
+    for (const QString& name : {user(), unicodeUser()}) {
+        if (!getpwnam(name.toLocal8Bit().constData())) {
+            m_error = "test user " + name + " missing: run scripts/prepare-test-host.sh as root";
+            return false;
+        }
     }
     if (!m_dir.isValid()) {
         m_error = "no temporary folder";

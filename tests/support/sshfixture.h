@@ -9,7 +9,7 @@
 namespace TestSupport {
 
 // The loopback services a tunnel needs: sshd with password login for the dedicated test
-// user (created by scripts/prepare-test-host.sh), microsocks on the fixed 127.0.0.1:1080
+// users (created by scripts/prepare-test-host.sh), microsocks on the fixed 127.0.0.1:1080
 // that the tunnel forwards to, and an echo target. Tests using it take the CTest
 // resource lock "tunnelports", since 1080 and the tunnel's 26268 are fixed.
 class SshFixture
@@ -28,6 +28,9 @@ public:
 
     static QString user();
     static QString password();
+    // A second account, whose password is not ASCII (UTF-8 on the wire, as OpenSSH sends it).
+    static QString unicodeUser();
+    static QString unicodePassword();
     quint16 sshPort() const { return m_sshPort; }
     quint16 targetPort() const { return m_echo.port(); }
     qint64 sshdPid() const { return m_sshd.pid(); }

@@ -1,6 +1,7 @@
 #include "common/commonglobal.h"
 #include "core/global.h"
 #include "support/ftpfixture.h"
+#include "support/misbehavingftpserver.h"
 #include "support/testenv.h"
 #include "support/waits.h"
 #include "support/xvfbdisplay.h"
@@ -50,6 +51,8 @@ private slots:
     void rejectedLogin();
     void checkWindowAndSecondInstance();
     void silentCheckShowsNoWindow();
+    void misbehavingServer_data();
+    void misbehavingServer();
 
 private:
     struct Run
@@ -60,7 +63,7 @@ private:
     };
 
     // Runs the updater, answering each expected box as a user would.
-    Run run(const QStringList& arguments, const QStringList& boxTitles);
+    Run run(const QStringList& arguments, const QStringList& boxTitles, int boxWaitMs = 30000);
     QProcess* startUpdater(const QStringList& arguments);
     bool setStatus(const QByteArray& content);
     // The client's arguments, or "<not started>".
@@ -116,7 +119,8 @@ QProcess* TestUpdateQv::startUpdater(const QStringList& arguments)
     return process;
 }
 
-TestUpdateQv::Run TestUpdateQv::run(const QStringList& arguments, const QStringList& boxTitles)
+TestUpdateQv::Run TestUpdateQv::run(const QStringList& arguments, const QStringList& boxTitles,
+                                     int boxWaitMs)
 {
     QFile::remove(m_app.path() + "/client.out");
     Run result;
@@ -124,7 +128,7 @@ TestUpdateQv::Run TestUpdateQv::run(const QStringList& arguments, const QStringL
     if (!process->waitForStarted(10000))
         return result;
     for (const QString& title : boxTitles) {
-        const QString id = m_x.waitForWindow("^" + title + "$", 30000);
+        const QString id = m_x.waitForWindow("^" + title + "$", boxWaitMs);
         if (id.isEmpty()) {
             qWarning() << "No window" << title;
             break;
@@ -352,6 +356,54 @@ void TestUpdateQv::silentCheckShowsNoWindow()
     QVERIFY(window.isEmpty());
     QVERIFY(!box.isEmpty());
     QCOMPARE(process->exitCode(), 0);
+}
+
+void TestUpdateQv::misbehavingServer_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("boundSeconds");
+    QTest::newRow("endless status file")
+        << int(TestSupport::MisbehavingFtpServer::EndlessFile) << QStringList{"-u", "2.0.0"}
+        << "Error when getting file: The file is larger than the limit of 1048576 bytes" << 0;
+#ifdef CORVALIS_MINUTE_LONG_TESTS
+    // Lasts the status file's time limit: a minute.
+    QTest::newRow("a byte a second, silent check")
+        << int(TestSupport::MisbehavingFtpServer::OneByteASecond) << QStringList{"-c", "2.0.0", "-s"}
+        << "Error when getting file: The download did not finish within the time limit of 60 seconds" << 60;
+#endif
+}
+
+// A status file without end, or one that trickles in, ends the run within its bound on the
+// FTP error path: the error box, the client started again, exit code 0, no partial file.
+void TestUpdateQv::misbehavingServer()
+{
+    QFETCH(int, behaviour);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(int, boundSeconds);
+
+    m_server.stop();
+    TestSupport::MisbehavingFtpServer hostile{TestSupport::MisbehavingFtpServer::Behaviour(behaviour)};
+    const bool listening = hostile.start(21);
+    QElapsedTimer clock;
+    clock.start();
+    const Run r = listening ? run(arguments, {"Error"}, (boundSeconds + 30) * 1000) : Run();
+    const qint64 took = clock.elapsed();
+    const long long sent = hostile.bytesSent();
+    hostile.stop();
+    QVERIFY2(m_server.start(21), qPrintable(m_server.errorString()));
+
+    QVERIFY(listening);
+    QVERIFY2(r.boxes == QStringList{"Error"}, qPrintable(r.output));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.output.contains("Error: " + message + "\n"), qPrintable(r.output));
+    QCOMPARE(clientArguments(10000), QStringList{"-wu"});
+    QVERIFY2(took >= boundSeconds * 1000 && took < (boundSeconds + 30) * 1000,
+             qPrintable(QString::number(took)));
+    QVERIFY2(sent < 64 * 1024 * 1024, qPrintable(QString::number(sent)));
+    QCOMPARE(QDir(m_tmp.path() + "/Corvalis").entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestUpdateQv)

@@ -103,6 +103,9 @@ private slots:
     void libraryRejectionIsReported();
     void startConnectsAndServerDropDisconnects();
     void restartAfterStop();
+    void unicodePasswordConnects();
+    void startRightAfterStop_data();
+    void startRightAfterStop();
     void destroyWhileStartedStopsSilently();
     void recreateWhileSessionReports();
 
@@ -124,10 +127,11 @@ void TestHollowwayAdapter::cleanupTestCase()
     HollowwayAdapter::freeInstance();
     hollowway_set_logger(nullptr);
     qInstallMessageHandler(g_previousHandler);
-    const QString password = SshFixture::password();
     QMutexLocker locker(&g_logMutex);
-    for (const QString& line : std::as_const(g_logLines))
-        QVERIFY2(!line.contains(password), qPrintable(line));
+    for (const QString& line : std::as_const(g_logLines)) {
+        for (const QString& password : {SshFixture::password(), SshFixture::unicodePassword()})
+            QVERIFY2(!line.contains(password), qPrintable(line));
+    }
 }
 
 void TestHollowwayAdapter::setParamsChecksPort_data()
@@ -253,6 +257,88 @@ void TestHollowwayAdapter::restartAfterStop()
     log.entries.clear();
     QVERIFY(adapter->stop(true));
     QVERIFY(TestSupport::waitUntil([&] { return log.has("stopped"); }, 15000));
+}
+
+void TestHollowwayAdapter::unicodePasswordConnects()
+{
+    // The server compares the UTF-8 bytes of the password; one byte per character, or '?'
+    // beyond Latin-1, is refused.
+    HollowwayAdapter* adapter = HollowwayAdapter::instance();
+    SignalLog log(adapter);
+    QVERIFY(adapter->setParams("127.0.0.1", m_fixture.sshPort(), 1, SshFixture::unicodeUser(),
+                               SshFixture::unicodePassword()));
+    adapter->start();
+    QVERIFY(TestSupport::waitUntil(
+        [&] { return log.has("started 26268 45679") || !log.entries.filter("error").isEmpty(); },
+        30000));
+    QCOMPARE(log.entries, (QStringList{"status 2", "started 26268 45679"}));
+    QVERIFY(TestSupport::portAccepts(26268));
+    QVERIFY(!allCommandLines().contains(SshFixture::unicodePassword().toUtf8()));
+
+    log.entries.clear();
+    QVERIFY(adapter->stop(true));
+    QVERIFY(TestSupport::waitUntil([&] { return log.has("stopped"); }, 15000));
+}
+
+void TestHollowwayAdapter::startRightAfterStop_data()
+{
+    // Each step: "params good" (the account's password), "params bad", "stop" or "start".
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList end{"status 0", "error Unable to connect to server", "stopped"};
+    const QStringList up = end + QStringList{"status 2", "started 26268 45679"};
+    QTest::newRow("params, stop, start") << QStringList{"params good", "stop", "start"} << up;
+    QTest::newRow("stop, params, start") << QStringList{"stop", "params good", "start"} << up;
+    QTest::newRow("latest params win: good last")
+        << QStringList{"stop", "params bad", "start", "params good", "start"} << up;
+    QTest::newRow("latest params win: bad last")
+        << QStringList{"stop", "params good", "start", "params bad", "start"}
+        << end + QStringList{"error Unable to connect to server", "stopped"};
+    QTest::newRow("a second stop withdraws the start")
+        << QStringList{"stop", "params good", "start", "stop"} << end;
+}
+
+// A start that comes while the stopped session is still ending waits for its end, without
+// holding up the caller, and then runs with the parameters given last.
+void TestHollowwayAdapter::startRightAfterStop()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    HollowwayAdapter* adapter = HollowwayAdapter::instance();
+    SignalLog log(adapter);
+    QVERIFY2(startTunnel(log, adapter), qPrintable(log.entries.join("; ")));
+    log.entries.clear();
+
+    QElapsedTimer callTime;
+    callTime.start();
+    for (const QString& step : std::as_const(steps)) {
+        if (step == "stop") {
+            QVERIFY(adapter->stop(true));
+        } else if (step == "start") {
+            adapter->start();
+        } else {
+            const QString password = step == "params good" ? SshFixture::password() : "wrong";
+            QVERIFY(adapter->setParams("127.0.0.1", m_fixture.sshPort(), 1, SshFixture::user(),
+                                       password));
+        }
+    }
+    QVERIFY2(callTime.elapsed() < 500, qPrintable(QString::number(callTime.elapsed())));
+
+    QVERIFY2(TestSupport::waitUntil([&] { return log.entries.size() >= expected.size(); }, 30000),
+             qPrintable(log.entries.join("; ")));
+    QTest::qWait(1000);
+    QCOMPARE(log.entries, expected);
+    QVERIFY(log.allOnMainThread);
+    const bool up = expected.contains("started 26268 45679");
+    QCOMPARE(adapter->isStarted(), up);
+    QCOMPARE(TestSupport::portAccepts(26268), up);
+
+    if (up) {
+        log.entries.clear();
+        QVERIFY(adapter->stop(true));
+        QVERIFY(TestSupport::waitUntil([&] { return log.has("stopped"); }, 15000));
+    }
+    QVERIFY(!adapter->isStarted());
 }
 
 void TestHollowwayAdapter::destroyWhileStartedStopsSilently()

@@ -36,6 +36,8 @@ private slots:
     void parse_data();
     void parse();
     void parseStructure();
+    void stopPosition_data();
+    void stopPosition();
     void write_data();
     void write();
     void writeWithoutFlagSkipsBadEntries();
@@ -121,6 +123,29 @@ void TestBencode::parse()
     QCOMPARE(parser.errorString(), error);
     if (ok)
         QCOMPARE(encode(parser.dictionary()), canonical);
+}
+
+void TestBencode::stopPosition_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("position");
+    QTest::newRow("whole") << QByteArray("d1:ad1:bi1ee1:ci2ee") << 19;
+    QTest::newRow("cut off") << QByteArray("d1:a3:xy") << 8;
+    QTest::newRow("stray byte after nested dictionary") << QByteArray("d1:ad1:bi1ee!1:ci2ee") << 12;
+    QTest::newRow("NUL after nested dictionary") << QByteArray("d1:ad1:bi1ee\0" "1:ci2ee", 20) << 12;
+    QTest::newRow("bad key") << QByteArray("d1:ai1e1x") << 8;
+    QTest::newRow("trailing bytes") << QByteArray("de123") << 2;
+    // In a list the next byte may start an element, so reading goes on to the end.
+    QTest::newRow("dictionary in list ended early") << QByteArray("d1:ald1:ai1ei5eee") << 17;
+}
+
+void TestBencode::stopPosition()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, position);
+    BencodeParser parser;
+    QVERIFY(parser.parse(content));
+    QCOMPARE(parser.stopPosition(), qsizetype(position));
 }
 
 void TestBencode::parseStructure()

@@ -76,6 +76,8 @@ private slots:
     void missingFileOpen();
     void failedProxyTypeLeavesFile_data();
     void failedProxyTypeLeavesFile();
+    void downloadPathBytes_data();
+    void downloadPathBytes();
     void defaultProxyPortNotWritten_data();
     void defaultProxyPortNotWritten();
     void vuzePorts();
@@ -261,6 +263,9 @@ void TestClientConfig::readValues_data()
     QTest::newRow("u path flag 1")
         << u << QByteArray("d19:dir_active_download4:/a\xe9z24:dir_active_download_flagi1e9:bind_porti4ee") << 4 << 1
         << QByteArray() << 8080 << QString::fromLatin1("/a\xe9z");
+    QTest::newRow("u path UTF-8")
+        << u << QByteArray("d19:dir_active_download8:/T\xc3\xa9l\xe2\x82\xac" "24:dir_active_download_flagi1e9:bind_porti4ee")
+        << 4 << 1 << QByteArray() << 8080 << QStringLiteral("/T\u00e9l\u20ac");
     QTest::newRow("u path flag 0")
         << u << QByteArray("d19:dir_active_download2:/a24:dir_active_download_flagi0e9:bind_porti4ee") << 4 << 1
         << QByteArray() << 8080 << "";
@@ -271,6 +276,9 @@ void TestClientConfig::readValues_data()
     QTest::newRow("v V5 integer port")
         << v << QByteArray("d15:TCP.Listen.Porti7e24:Proxy.Data.SOCKS.version2:V510:Proxy.Porti99e17:Default save path2:/de")
         << 7 << 4 << QByteArray() << 99 << "/d";
+    QTest::newRow("v path UTF-8")
+        << v << QByteArray("d15:TCP.Listen.Porti7e17:Default save path8:/T\xc3\xa9l\xe2\x82\xac" "e") << 7 << 1
+        << QByteArray() << -1 << QStringLiteral("/T\u00e9l\u20ac");
 }
 
 void TestClientConfig::readValues()
@@ -390,6 +398,54 @@ void TestClientConfig::failedProxyTypeLeavesFile()
     QCOMPARE(config->error(), 3);
     QCOMPARE(config->errorString(), QStringLiteral("Error setting proxy type: unknown type value %1").arg(proxyType));
     QCOMPARE(readAll(path), original);
+}
+
+void TestClientConfig::downloadPathBytes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("newPath"); // null: the path read is kept
+    QTest::addColumn<QByteArray>("written");
+
+    const int u = UTorrentClient;
+    const int v = VuzeClient;
+    const QByteArray uFile("d9:bind_porti1e24:dir_active_download_flagi1e19:dir_active_download4:/a\xe9z" "e");
+    const QByteArray vFile("d15:TCP.Listen.Porti1e24:Proxy.Data.SOCKS.version2:V517:Default save path4:/a\xe9z" "e");
+    const QString nonAscii = QStringLiteral("/home/robin/T\u00e9l\u00e9chargements/\u20ac");
+    const QByteArray nonAsciiUtf8("/home/robin/T\xc3\xa9l\xc3\xa9" "chargements/\xe2\x82\xac");
+    QTest::newRow("uTorrent non-ASCII") << u << uFile << nonAscii << nonAsciiUtf8;
+    QTest::newRow("Vuze non-ASCII") << v << vFile << nonAscii << nonAsciiUtf8;
+    QTest::newRow("uTorrent ASCII") << u << uFile << "/home/robin/Downloads" << QByteArray("/home/robin/Downloads");
+    QTest::newRow("Vuze ASCII") << v << vFile << "/home/robin/Downloads" << QByteArray("/home/robin/Downloads");
+    // Bytes that are not UTF-8 survive a read and a write as long as nobody changes them.
+    QTest::newRow("uTorrent kept") << u << uFile << QString() << QByteArray("/a\xe9z");
+    QTest::newRow("Vuze kept") << v << vFile << QString() << QByteArray("/a\xe9z");
+    QTest::newRow("uTorrent set to the same text") << u << uFile << QString::fromLatin1("/a\xe9z")
+                                                   << QByteArray("/a\xe9z");
+}
+
+// Paths go into the files as UTF-8, the encoding of the credentials beside them.
+void TestClientConfig::downloadPathBytes()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, newPath);
+    QFETCH(QByteArray, written);
+
+    const QString path = put(content);
+    const std::unique_ptr<ClientConfig> config = ClientCreator::createClientConfig(type);
+    QVERIFY2(config->open(path), qPrintable(config->errorString()));
+    QCOMPARE(config->downloadPath(), QString::fromLatin1("/a\xe9z"));
+    config->setProxyType(ClientConfig::Socks5);
+    if (!newPath.isNull())
+        config->setDownloadPath(newPath);
+    QVERIFY2(config->write(true), qPrintable(config->errorString()));
+    const QByteArray key = type == VuzeClient ? "Default save path" : "dir_active_download";
+    QCOMPARE(parsed(readAll(path)).value(key).toByteArray(), written);
+    // Read back, the text is the one that was set.
+    const std::unique_ptr<ClientConfig> again = ClientCreator::createClientConfig(type);
+    QVERIFY(again->open(path));
+    QCOMPARE(again->downloadPath(), newPath.isNull() ? QString::fromLatin1("/a\xe9z") : newPath);
 }
 
 void TestClientConfig::defaultProxyPortNotWritten_data()

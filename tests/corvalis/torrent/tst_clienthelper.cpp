@@ -95,6 +95,8 @@ private slots:
     void setConfigReadOnlyFolder();
     void setConfigUncopyableFile();
     void firstUseFailureCreatesNothing();
+    void strayByteKeepsBothCopies_data();
+    void strayByteKeepsBothCopies();
 
 private:
     QString appConfigDir() const { return m_home->path() + QStringLiteral("/config/Corvalis"); }
@@ -550,6 +552,64 @@ void TestClientHelper::firstUseFailureCreatesNothing()
     QVERIFY(QFile::remove(priv));
     QVERIFY(helper->setConfig(0, 2));
     QVERIFY(QFileInfo::exists(user) && QFileInfo::exists(priv));
+}
+
+void TestClientHelper::strayByteKeepsBothCopies_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("head");  // read as far as this
+    QTest::addColumn<QByteArray>("rest");  // never reaches the working copy
+
+    const QByteArray uHead("d9:bind_porti41234e10:proxy.typei2e13:saved_filtersd4:namei1ee");
+    const QByteArray uTail("11:upload_ratei50e14:wanted_settingi1e14:webui.password6:secrete");
+    QTest::newRow("uTorrent, ! after a nested dictionary") << int(UTorrentClient) << uHead << "!" + uTail;
+    QTest::newRow("uTorrent, NUL after a nested dictionary")
+        << int(UTorrentClient) << uHead << QByteArray(1, '\0') + uTail;
+    QTest::newRow("Vuze, ! after a nested dictionary")
+        << int(VuzeClient) << QByteArray("d15:TCP.Listen.Porti6881e13:Table.Columnsd10:MyTorrentsi1ee")
+        << QByteArray("!17:Default save path2:/de");
+    QTest::newRow("uTorrent, bytes after the end")
+        << int(UTorrentClient) << QByteArray("d9:bind_porti41234ee") << QByteArray("11:upload_ratei50e");
+}
+
+// Reading stays lenient, but a working copy that lacks the end of the file is never written
+// over it: the privacy copy in place and both saved copies keep every byte.
+void TestClientHelper::strayByteKeepsBothCopies()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, rest);
+
+    const std::unique_ptr<ClientHelper> helper = readyHelper(type);
+    QVERIFY(helper);
+    const QByteArray content = head + rest;
+    const QString settings = settingsPath(type);
+    QVERIFY(writeAll(settings, content));
+    QVERIFY2(helper->setConfig(UserConfig, PrivacyConfig), qPrintable(helper->errorString()));
+
+    const std::unique_ptr<ClientConfig> config = ClientCreator::createClientConfig(type);
+    QVERIFY2(config->open(settings), qPrintable(config->errorString()));
+    QCOMPARE(config->listenPort(), type == VuzeClient ? 6881 : 41234);
+    config->setProxyType(ClientConfig::Socks5);
+    config->setProxyAddress("127.0.0.1");
+    config->setProxyPort(26268);
+    config->setAccount(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    QVERIFY(!config->write(true));
+    QCOMPARE(config->error(), 3);
+    QCOMPARE(config->errorString(),
+             QStringLiteral("Settings file \"%1\" could be read only up to position %2 of %3 bytes; "
+                            "it is left as it is, since writing it would lose the rest")
+                 .arg(settings)
+                 .arg(head.size())
+                 .arg(content.size()));
+
+    QCOMPARE(readAll(settings), content);
+    QCOMPARE(readAll(copyPath(type, QStringLiteral("priv"))), content);
+    QCOMPARE(readAll(copyPath(type, QStringLiteral("user"))), content);
+    // Switching back saves the file in place as the privacy copy: still every byte.
+    QVERIFY2(helper->setConfig(PrivacyConfig, UserConfig), qPrintable(helper->errorString()));
+    QCOMPARE(readAll(copyPath(type, QStringLiteral("priv"))), content);
+    QCOMPARE(readAll(settings), content);
 }
 
 QTEST_GUILESS_MAIN(TestClientHelper)

@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 // Guards the singleton pointer against the library's session thread.
@@ -79,6 +81,13 @@ bool HollowwayAdapter::setParams(const QString& host, int sshPort, int maxSessio
 
 void HollowwayAdapter::start()
 {
+    // The library runs one session at a time, and a stopped one takes a moment to end: a
+    // start in that moment waits for the end (onStop) and then runs with the parameters
+    // set last.
+    if (m_previousSessionEnding) {
+        m_startQueued = true;
+        return;
+    }
     QHostAddress address;
     if (address.setAddress(m_host)) {
         continueStarting(m_host);
@@ -99,9 +108,18 @@ void HollowwayAdapter::sshServerAddressLookedUp(const QHostInfo& host)
 
 void HollowwayAdapter::continueStarting(const QString& address)
 {
-    const QByteArray host = address.toLatin1();
-    const QByteArray login = m_login.toLatin1();
-    const QByteArray password = m_password.toLatin1();
+    // The library calls the stop handler at the end of every session once one is registered.
+    // Registered before this adapter's first session (none runs yet, so nothing is ended),
+    // every end reaches onStop, also when a stop request races with a session that ends by
+    // itself; a queued start depends on hearing it.
+    if (!m_endHandlerRegistered) {
+        hollowway_stop_remote_forward(stop_callback);
+        m_endHandlerRegistered = true;
+    }
+    // The server compares the bytes of UTF-8; ASCII stays as it is.
+    const QByteArray host = address.toUtf8();
+    const QByteArray login = m_login.toUtf8();
+    const QByteArray password = m_password.toUtf8();
     if (hollowway_set_params(host.constData(), static_cast<unsigned short>(m_sshPort),
                              static_cast<unsigned short>(m_maxSessions), login.constData(),
                              password.constData())
@@ -112,6 +130,7 @@ void HollowwayAdapter::continueStarting(const QString& address)
     }
     // Once the local forward exists, new parameters alone start the next SSH session.
     if (m_localForwardStarted) {
+        ++m_liveSessions;
         hollowway_start_remote_forward(start_callback);
         m_started = true;
         return;
@@ -124,6 +143,7 @@ void HollowwayAdapter::continueStarting(const QString& address)
     }
     m_proxyPort = port;
     m_localForwardStarted = true;
+    ++m_liveSessions;
     // Set before registering: an already connected tunnel answers inside this call.
     m_started = true;
     hollowway_start_remote_forward(start_callback);
@@ -131,9 +151,14 @@ void HollowwayAdapter::continueStarting(const QString& address)
 
 bool HollowwayAdapter::stop(bool emitStopped)
 {
+    // A stop also withdraws a start that waits for the previous session's end.
+    m_startQueued = false;
     if (!m_started)
         return true;
     m_emitStoppedOnCallback = emitStopped;
+    m_stopRequested = true;
+    if (m_liveSessions > 0)
+        m_previousSessionEnding = true;
     return hollowway_stop_remote_forward(stop_callback) != 0;
 }
 
@@ -182,9 +207,22 @@ void HollowwayAdapter::onStart(unsigned short port)
 
 void HollowwayAdapter::onStop()
 {
-    m_started = false;
-    if (m_emitStoppedOnCallback)
-        emit stopped();
+    if (m_liveSessions > 0)
+        --m_liveSessions;
+    // Until the first stop request the end of a session leaves the tunnel started, as if
+    // no end handler were registered yet.
+    if (m_stopRequested) {
+        if (m_liveSessions == 0)
+            m_started = false;
+        // A receiver that starts the tunnel again meanwhile joins the queued start.
+        if (m_emitStoppedOnCallback)
+            emit stopped();
+    }
+    if (m_previousSessionEnding && m_liveSessions == 0) {
+        m_previousSessionEnding = false;
+        if (std::exchange(m_startQueued, false))
+            start();
+    }
 }
 
 template <typename Call>

@@ -26,7 +26,9 @@ public:
     void init() {}
     bool setParams(const QString& host, int sshPort, int maxSessions, const QString& login,
                    const QString& password);
-    // Returns before the tunnel is up; the outcome comes as signals.
+    // Returns before the tunnel is up; the outcome comes as signals. Right after a stop it
+    // waits, without blocking, for the stopped session to end, then starts with the
+    // parameters set last.
     void start();
     bool stop(bool emitStopped);
 
@@ -80,6 +82,14 @@ private:
     int m_listenPort = 0;
     bool m_localForwardStarted = false;
     bool m_emitStoppedOnCallback = false;
+    // The library's stop handler is registered, so the end of every session reaches onStop.
+    bool m_endHandlerRegistered = false;
+    // Sessions this adapter started whose end has not reached it yet.
+    int m_liveSessions = 0;
+    bool m_stopRequested = false;
+    // A stopped session is still ending: starts wait for its end.
+    bool m_previousSessionEnding = false;
+    bool m_startQueued = false;
 };
 
 Q_DECLARE_METATYPE(HollowwayAdapter::Status)

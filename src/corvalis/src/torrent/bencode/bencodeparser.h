@@ -21,6 +21,10 @@ public:
     QString errorString() const { return m_errorString; }
     Dictionary& dictionary() { return m_dictionary; }
     const Dictionary& dictionary() const { return m_dictionary; }
+    // Where reading of the last content stopped: its size when every byte was read. Less
+    // after a successful parse means a dictionary ended at a byte that cannot start a key,
+    // or bytes follow the top level; the tree then lacks whatever those bytes held.
+    qsizetype stopPosition() const { return m_pos; }
 
     bool getDictionary(Dictionary* dictionary);
     bool getList(QVariantList* list);

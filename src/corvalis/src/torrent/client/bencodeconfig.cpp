@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace Torrent::Client {
 
 bool BencodeConfig::readFile()
 {
     m_haveContent = false;
+    m_pathRead.clear();
+    m_pathReadBytes.clear();
     QFile file(m_path);
     if (!file.exists()) {
         setError(2, QStringLiteral("File not exists: \"%1\"").arg(m_path));
@@ -27,6 +30,8 @@ bool BencodeConfig::readFile()
         return false;
     }
     m_haveContent = true;
+    m_contentSize = content.size();
+    m_unreadFrom = m_parser.stopPosition() < content.size() ? m_parser.stopPosition() : -1;
     return true;
 }
 
@@ -48,6 +53,17 @@ bool BencodeConfig::writeFile()
     // not be read, with nearly nothing.
     if (!m_haveContent) {
         setError(3, QStringLiteral("No settings read from \"%1\" to write back").arg(m_path));
+        return false;
+    }
+    // Reading is lenient and may stop at a stray byte; the settings after it are not in the
+    // working copy, and the client still has them.
+    if (m_unreadFrom >= 0) {
+        setError(3, QStringLiteral("Settings file \"%1\" could be read only up to position %2 of "
+                                   "%3 bytes; it is left as it is, since writing it would lose "
+                                   "the rest")
+                        .arg(m_path)
+                        .arg(m_unreadFrom)
+                        .arg(m_contentSize));
         return false;
     }
     bool ok = false;
@@ -74,6 +90,23 @@ bool BencodeConfig::writeFile()
         return false;
     }
     return true;
+}
+
+QString BencodeConfig::pathFromBytes(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = utf8.decode(bytes);
+    m_pathReadBytes = bytes;
+    m_pathRead = utf8.hasError() ? QString::fromLatin1(bytes) : text;
+    return m_pathRead;
+}
+
+QByteArray BencodeConfig::bytesFromPath(const QString& path) const
+{
+    if (path == m_pathRead && !m_pathReadBytes.isEmpty())
+        return m_pathReadBytes;
+    return path.toUtf8();
 }
 
 void BencodeConfig::applyFields(const QList<QPair<QByteArray, QVariant>>& fields)

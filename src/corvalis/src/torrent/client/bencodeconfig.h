@@ -32,6 +32,10 @@ protected:
     virtual bool writeDownloadPath() = 0;
 
     Bencode::Dictionary& values() { return m_parser.dictionary(); }
+    // Paths are UTF-8 in the files. A path read that is not valid UTF-8 shows one character
+    // per byte and is written back as the bytes it had, as long as it is not changed.
+    QString pathFromBytes(const QByteArray& bytes);
+    QByteArray bytesFromPath(const QString& path) const;
     // Sets each key to its value in order; an invalid value removes the key.
     void applyFields(const QList<QPair<QByteArray, QVariant>>& fields);
     static bool isInteger(const QVariant& value);
@@ -41,6 +45,12 @@ private:
     Bencode::BencodeWriter m_writer;
     // Whether the working copy holds the file at m_path; a failed read leaves none to write.
     bool m_haveContent = false;
+    // Where reading stopped before the end of the file, or -1: the working copy then lacks
+    // what follows, and writing it would lose that.
+    qsizetype m_unreadFrom = -1;
+    qsizetype m_contentSize = 0;
+    QString m_pathRead;
+    QByteArray m_pathReadBytes;
 };
 
 } // namespace Torrent::Client

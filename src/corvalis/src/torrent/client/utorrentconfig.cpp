@@ -137,9 +137,8 @@ bool UTorrentConfig::parseDownloadPath()
         return false;
     }
     const QVariant path = values().value(DownloadPathKey);
-    // One character per byte, so the bytes of the path survive a read and a write.
     if (flag.toLongLong() == 1 && path.typeId() == QMetaType::QByteArray)
-        m_downloadPath = QString::fromLatin1(path.toByteArray());
+        m_downloadPath = pathFromBytes(path.toByteArray());
     return true;
 }
 
@@ -194,7 +193,7 @@ bool UTorrentConfig::writeDownloadPath()
         values().remove(DownloadPathKey);
     } else {
         values().insert(DownloadFlagKey, qlonglong(1));
-        values().insert(DownloadPathKey, m_downloadPath.toLatin1());
+        values().insert(DownloadPathKey, bytesFromPath(m_downloadPath));
     }
     return true;
 }

@@ -133,7 +133,7 @@ bool VuzeConfig::parseProxyPort()
 bool VuzeConfig::parseDownloadPath()
 {
     const QVariant value = values().value(DownloadPathKey);
-    m_downloadPath = value.typeId() == QMetaType::QByteArray ? QString::fromLatin1(value.toByteArray())
+    m_downloadPath = value.typeId() == QMetaType::QByteArray ? pathFromBytes(value.toByteArray())
                                                               : QString();
     return true;
 }
@@ -182,7 +182,7 @@ bool VuzeConfig::writeDownloadPath()
     if (m_downloadPath.isEmpty())
         values().remove(DownloadPathKey);
     else
-        values().insert(DownloadPathKey, m_downloadPath.toLatin1());
+        values().insert(DownloadPathKey, bytesFromPath(m_downloadPath));
     return true;
 }
 
