@@ -11,8 +11,8 @@ packages=(
   libtorrent-rasterbar-dev libboost-dev libssl-dev libcurl4-openssl-dev
   # the font compiled into the programs and drawn into the button pictures
   fonts-urw-base35
-  # checks the installed desktop menu entry
-  desktop-file-utils
+  # check the installed desktop menu entry and find its icon in the hicolor theme
+  desktop-file-utils hicolor-icon-theme
   # programs the system starts
   openssh-client iputils-ping procps
   # test services and desktop

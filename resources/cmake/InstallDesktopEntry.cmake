@@ -3,6 +3,9 @@
 # Set before this runs: CORVALIS_DESKTOP_TEMPLATE, CORVALIS_PROGRAM_DIR (below the prefix) and
 # CORVALIS_DESKTOP_STAGING (a folder of the build tree, where install_manifest.txt goes too).
 
+# The install script runs under old policies, which would expand the @NAME@ below themselves.
+cmake_policy(VERSION 3.25)
+
 set(program "${CMAKE_INSTALL_PREFIX}/${CORVALIS_PROGRAM_DIR}/qvclient")
 if(program MATCHES "[\n\r]")
   message(FATAL_ERROR "A desktop entry cannot name a program whose path holds a line break")
