@@ -163,6 +163,15 @@ QWidget* titleBand(QWidget* window, bool connected)
     return band;
 }
 
+// The top of the help and the general settings pages: glyph, version, last check, button.
+void versionHeader(QWidget* form, const char* versionName, const QString& version, const QString& lastCheck)
+{
+    place<QWidget>(form, "infoGlyph", QRect(32, 22, 32, 32));
+    label(form, versionName, version, QRect(80, 20, 420, 22));
+    label(form, "lastUpdateLabel", lastCheck, QRect(80, 42, 420, 18));
+    button(form, "checkUpdatesButton", QStringLiteral("Check for updates"), QRect(640, 22, 160, 34));
+}
+
 } // namespace
 
 QWidget* mockMainWindow(QWidget* content, bool connected)
@@ -395,10 +404,8 @@ QWidget* mockHelpForm()
 {
     QWidget* form = page("helpPage", "helpform", QSize(823, 435));
     form->setWindowTitle(QStringLiteral("Help And About"));
-    place<QWidget>(form, "infoGlyph", QRect(32, 24, 32, 32));
-    label(form, "versionLabel", QStringLiteral("<b>Current version of Corvalis is 3.1.0</b>"), QRect(80, 20, 420, 22));
-    label(form, "lastUpdateLabel", QStringLiteral("(checked on 05.03.2025)"), QRect(80, 42, 420, 18));
-    button(form, "checkUpdatesButton", QStringLiteral("Check for updates"), QRect(640, 22, 160, 34));
+    versionHeader(form, "versionLabel", QStringLiteral("<b>Current version of Corvalis is 3.1.0</b>"),
+                  QStringLiteral("(checked on 05.03.2025)"));
     for (const auto& [name, text, y] : {std::tuple{"faqButton", "Read our FAQ and get most common answers", 72},
                                         std::tuple{"supportPageButton", "Visit support page", 96}}) {
         QPushButton* link = button(form, name, QLatin1String(text), QRect(80, y, 400, 20));
@@ -422,10 +429,8 @@ QWidget* mockGeneralSettingsForm()
 {
     QWidget* form = page("generalSettingsPage", "generalsettingsform", QSize(823, 435));
     form->setWindowTitle(QStringLiteral("General Settings"));
-    place<QWidget>(form, "infoGlyph", QRect(32, 20, 32, 32));
-    label(form, "currentVersionLabel", QStringLiteral("Current version of Corvalis is <b>3.1.0</b>"), QRect(80, 23, 400, 20));
-    label(form, "lastUpdateLabel", QStringLiteral("Date of last version check not known."), QRect(80, 43, 400, 18));
-    button(form, "checkUpdatesButton", QStringLiteral("Check for updates"), QRect(640, 22, 160, 34));
+    versionHeader(form, "currentVersionLabel", QStringLiteral("Current version of Corvalis is <b>3.1.0</b>"),
+                  QStringLiteral("Date of last version check not known."));
     line(form, "line", QFrame::HLine, QRect(32, 76, 768, 3));
     label(form, "autoUpdateCaptionLabel", QStringLiteral("<b>Update Settings</b>"), QRect(32, 92, 300, 22));
     radio(form, "autoUpdateRadioButton", QStringLiteral("Automatic (Recommended)"), QRect(40, 122, 300, 24), true);
@@ -550,17 +555,16 @@ QWidget* controlsGallery()
     gallery->setPalette(background);
 
     // Row 1: text buttons in their states: quiet, the main action, a danger button, a link.
-    struct ButtonState { const char* name; const char* text; bool underMouse; bool enabled; };
+    // ("hoverButton" is the one the test puts the pointer on.)
+    struct ButtonState { const char* name; const char* text; bool enabled; };
     const ButtonState buttons[] = {
-        {"cancelButton", "Cancel", false, true}, {"cancelButton", "Pointer", true, true},
-        {"cancelButton", "Disabled", false, false}, {"applyButton", "Apply", false, true},
-        {"applyButton", "Pointer", true, true}, {"applyButton", "Disabled", false, false},
-        {"unlinkButton", "Logout", false, true},
+        {"cancelButton", "Cancel", true}, {"hoverButton", "Pointer", true},
+        {"cancelButton", "Disabled", false}, {"applyButton", "Apply", true},
+        {"applyButton", "Disabled", false}, {"unlinkButton", "Logout", true},
     };
     int x = 16;
     for (const ButtonState& state : buttons) {
         QPushButton* b = button(gallery, state.name, QLatin1String(state.text), QRect(x, 16, 100, 34));
-        b->setAttribute(Qt::WA_UnderMouse, state.underMouse);
         b->setEnabled(state.enabled);
         x += 110;
     }

@@ -72,6 +72,18 @@ QStringList sheetPictures()
     return list;
 }
 
+// Puts the test pointer on the widget, coming from elsewhere in its window so that the widget
+// is entered even where an earlier window left the pointer. False when the widget lies off the
+// test screen (800 x 600 pixels, smaller than a window at scale 2), where no pointer can go.
+bool pointAt(QWidget* widget)
+{
+    if (!widget->screen()->geometry().contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())))
+        return false;
+    QTest::mouseMove(widget->window(), QPoint(widget->window()->width() / 2, widget->window()->height() - 2));
+    QTest::mouseMove(widget);
+    return true;
+}
+
 } // namespace
 
 class TestContactSheet : public QObject
@@ -253,14 +265,7 @@ void TestContactSheet::mainWindowPages()
     std::unique_ptr<QWidget> window(mockMainWindow(page, connected));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    // One selector under the pointer; the pointer comes from elsewhere, so it enters the button
-    // even where the previous row's window left it. The test screen (800 x 600 pixels) is
-    // smaller than the window at scale 2, and the pointer cannot leave the screen.
-    auto* help = window->findChild<QPushButton*>(QStringLiteral("helpButton"));
-    const bool pointable = window->screen()->geometry().contains(
-        QRect(help->mapToGlobal(QPoint(0, 0)), help->size()));
-    QTest::mouseMove(window.get(), QPoint(100, 300));
-    QTest::mouseMove(help);
+    const bool pointable = pointAt(window->findChild<QPushButton*>(QStringLiteral("helpButton")));
     const QImage shot = shoot(window.get(), QStringLiteral("mainwindow-") + name);
     QVERIFY(!shot.isNull());
 
@@ -336,8 +341,14 @@ void TestContactSheet::messageBoxAndTrayMenu()
 void TestContactSheet::controls()
 {
     std::unique_ptr<QWidget> gallery(controlsGallery());
+    gallery->show();
+    QVERIFY(QTest::qWaitForWindowExposed(gallery.get()));
+    auto* hover = gallery->findChild<QPushButton*>(QStringLiteral("hoverButton"));
+    const bool pointable = pointAt(hover);
     const QImage shot = shoot(gallery.get(), QStringLiteral("controls"));
     QVERIFY(!shot.isNull());
+    if (pointable)
+        QVERIFY(contains(shot, QRect(hover->pos(), QSize(4, 34)), colour("line_strong")));
     QVERIFY(contains(shot, QRect(176, 96, 24, 24), colour("accent")));       // a checked box
     QVERIFY(contains(shot, QRect(16, 216, 240, 16), colour("surface_alt"))); // an empty bar
     QVERIFY(contains(shot, QRect(16, 264, 240, 16), colour("accent_light")));  // a full bar
