@@ -7,10 +7,12 @@ packages=(
   # toolchain
   cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config git
   # libraries
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins qt6-svg-dev
   libtorrent-rasterbar-dev libboost-dev libssl-dev libcurl4-openssl-dev
-  # the font compiled into the programs
+  # the font compiled into the programs and drawn into the button pictures
   fonts-urw-base35
+  # check the installed desktop menu entry and find its icon in the hicolor theme
+  desktop-file-utils hicolor-icon-theme
   # programs the system starts
   openssh-client iputils-ping procps
   # test services and desktop
