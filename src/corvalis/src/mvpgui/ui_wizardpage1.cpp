@@ -44,6 +44,8 @@ void Ui_WizardPage1::setupUi(QWidget* page)
     builtinRow->addStretch();
 
     auto* choices = new QVBoxLayout(groupBox);
+    // Room below the title, which style sheets may draw inside the box's border.
+    choices->setContentsMargins(16, 24, 16, 12);
     choices->setSpacing(10);
     choices->addLayout(builtinRow);
     choices->addWidget(uTorrentButton);
