@@ -1,0 +1,25 @@
+#include "support/screenshots.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+namespace TestSupport {
+
+QString saveScreenshot(QWidget* widget, const QString& name)
+{
+    const QString folder = QStringLiteral(CORVALIS_SCREENSHOT_DIR);
+    if (!QDir().mkpath(folder)) {
+        qWarning() << "Cannot create the screenshot folder" << folder;
+        return QString();
+    }
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!widget->grab().save(path, "PNG")) {
+        qWarning() << "Cannot write the screenshot" << path;
+        return QString();
+    }
+    return path;
+}
+
+} // namespace TestSupport

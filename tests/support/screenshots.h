@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace TestSupport {
+
+// Saves what the widget shows as <build folder>/screenshots/<name>.png and answers the path,
+// or an empty text when it could not be written. The pictures are test artifacts for people to
+// look at; no test compares them.
+QString saveScreenshot(QWidget* widget, const QString& name);
+
+} // namespace TestSupport
