@@ -33,7 +33,7 @@ as_root() {
   elif command -v sudo >/dev/null; then
     sudo -- "$@"
   else
-    echo "local stack: '$1' needs root and sudo is missing" >&2
+    echo "local stack: '$(basename "$1") $*' needs root, and sudo is missing" >&2
     return 1
   fi
 }
@@ -92,7 +92,7 @@ ensure_demo_account() {
   fi
   # sshd logs in real system users: one per account, made or updated from the database.
   if ! as_root "$service" --state "$service_state" sync-system-users; then
-    problems+=("the SSH users of the accounts (tunnel logins will fail)")
+    problems+=("could not create the accounts' SSH users (tunnel logins will fail)")
   fi
 }
 
@@ -106,7 +106,7 @@ start_web() {
       --log-file "$state/web.log" >/dev/null; then
     echo "Web interface: https://$web_address:$web_port"
   else
-    problems+=("the web interface on $web_address:$web_port")
+    problems+=("could not start the web interface on $web_address:$web_port")
   fi
 }
 
@@ -123,7 +123,7 @@ start_tunnel_server() {
       --pid-file "$pid_file" --log-file "$state/tunnel-$address.log" >/dev/null; then
     echo "Tunnel server $address: ssh port $ssh_port, SOCKS5 port $socks_port"
   else
-    problems+=("the tunnel server on $address (sshd :$ssh_port, SOCKS5 :$socks_port)")
+    problems+=("could not start the tunnel server on $address (sshd :$ssh_port, SOCKS5 :$socks_port)")
   fi
 }
 
@@ -166,11 +166,11 @@ start() {
   if svc install-config "$dir" --templates "$here/resources/config" >/dev/null; then
     echo "Configuration: server list in $dir/user.conf, CA in $dir/service-ca.pem"
   else
-    problems+=("the configuration in $dir")
+    problems+=("could not write the configuration in $dir")
   fi
   echo "Demo account: $(sed -n 1p "$state/demo-account") / $(sed -n 2p "$state/demo-account")"
   if [ ${#problems[@]} -gt 0 ]; then
-    for problem in "${problems[@]}"; do echo "local stack: could not start $problem" >&2; done
+    for problem in "${problems[@]}"; do echo "local stack: $problem" >&2; done
     return 1
   fi
 }

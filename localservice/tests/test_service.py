@@ -179,6 +179,16 @@ class WebInterface(unittest.TestCase):
                 self.assertEqual(self.request(method, path, body, headers)[0], expected)
         self.assertEqual(self.snapshot(), before)
 
+    def test_tls_below_1_2_is_refused(self):
+        old = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        old.load_verify_locations(os.path.join(self.state, "ca.pem"))
+        old.set_ciphers("DEFAULT:@SECLEVEL=0")
+        old.minimum_version = ssl.TLSVersion.TLSv1
+        old.maximum_version = ssl.TLSVersion.TLSv1_1
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as plain:
+            with self.assertRaises(ssl.SSLError):
+                old.wrap_socket(plain, server_hostname="127.0.0.1")
+
     def test_malformed_http_gets_4xx_and_the_server_goes_on(self):
         before = self.snapshot()
         cases = [
