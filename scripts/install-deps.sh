@@ -15,9 +15,10 @@ packages=(
   desktop-file-utils hicolor-icon-theme
   # programs the system starts
   openssh-client iputils-ping procps
-  # test services and desktop
+  # test services and desktop; the service stand-in (localservice/) makes its certificates
+  # with openssl, and the latency tests build a network namespace with iproute2
   openssh-server microsocks vsftpd opentracker xvfb trayer xdotool x11-utils
-  python3 curl
+  python3 curl openssl iproute2 passwd
 )
 
 missing=()

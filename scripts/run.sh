@@ -26,7 +26,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-bash scripts/local-stack.sh start
+# An incomplete stack (say, no root for the tunnel servers) is reported and the program
+# still starts: it can show its windows without a service.
+bash scripts/local-stack.sh start || echo "run: the local service stack is incomplete (see above)" >&2
 
 if [ -z "${DISPLAY:-}" ]; then
   display=:77

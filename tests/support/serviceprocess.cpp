@@ -6,6 +6,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace TestSupport {
 
 ServiceProcess::~ServiceProcess()
@@ -13,8 +16,7 @@ ServiceProcess::~ServiceProcess()
     stop();
 }
 
-bool ServiceProcess::start(const QString& program, const QStringList& arguments, quint16 port,
-                           int timeoutMs)
+bool ServiceProcess::launch(const QString& program, const QStringList& arguments, int timeoutMs)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(program, arguments);
@@ -22,6 +24,47 @@ bool ServiceProcess::start(const QString& program, const QStringList& arguments,
         m_error = program + ": " + m_process.errorString();
         return false;
     }
+    return true;
+}
+
+void ServiceProcess::killWithParent()
+{
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+bool ServiceProcess::startUntilLine(const QString& program, const QStringList& arguments,
+                                    const QByteArray& prefix, QByteArray* rest, int timeoutMs)
+{
+    if (!launch(program, arguments, timeoutMs))
+        return false;
+    QByteArray output; // for the error text
+    bool found = false;
+    waitUntil([&] {
+        while (!found && m_process.canReadLine()) {
+            const QByteArray line = m_process.readLine();
+            output += line;
+            if (line.startsWith(prefix)) {
+                *rest = line.mid(prefix.size()).trimmed();
+                found = true;
+            }
+        }
+        return found || m_process.state() == QProcess::NotRunning;
+    }, timeoutMs);
+    if (!found) {
+        output += m_process.readAll();
+        m_error = QStringLiteral("%1 did not report \"%2\": %3")
+                      .arg(program, QString::fromLatin1(prefix), QString::fromLocal8Bit(output));
+        stop();
+        return false;
+    }
+    return true;
+}
+
+bool ServiceProcess::start(const QString& program, const QStringList& arguments, quint16 port,
+                           int timeoutMs)
+{
+    if (!launch(program, arguments, timeoutMs))
+        return false;
     const bool ready = waitUntil([&] {
         return m_process.state() == QProcess::NotRunning || portAccepts(port);
     }, timeoutMs);

@@ -19,6 +19,13 @@ public:
     // Starts the program and waits, at most `timeoutMs`, until `port` accepts.
     bool start(const QString& program, const QStringList& arguments, quint16 port,
                int timeoutMs = 10000);
+    // Starts the program and waits, at most `timeoutMs`, for an output line beginning with
+    // `prefix` (a server that reports the port it took); the rest of that line in `rest`.
+    bool startUntilLine(const QString& program, const QStringList& arguments,
+                        const QByteArray& prefix, QByteArray* rest, int timeoutMs = 10000);
+    // A test that dies must not leave its servers holding ports: the program is killed
+    // with the test process. Call before start.
+    void killWithParent();
     void stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     qint64 pid() const { return m_process.processId(); }
@@ -26,6 +33,8 @@ public:
     QProcess& process() { return m_process; }
 
 private:
+    bool launch(const QString& program, const QStringList& arguments, int timeoutMs);
+
     QProcess m_process;
     QString m_error;
 };

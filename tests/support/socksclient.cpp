@@ -25,25 +25,62 @@ void SocksClient::close()
     m_fd = -1;
 }
 
+void SocksClient::setCredentials(const QByteArray& user, const QByteArray& password)
+{
+    m_user = user;
+    m_password = password;
+    m_useCredentials = true;
+}
+
 bool SocksClient::connectThrough(quint16 proxyPort, quint16 targetPort, int timeoutMs)
+{
+    return connectThrough(QHostAddress(QHostAddress::LocalHost), proxyPort, targetPort, timeoutMs);
+}
+
+bool SocksClient::authenticate(int timeoutMs)
+{
+    if (m_user.size() > 255 || m_password.size() > 255) {
+        m_error = QStringLiteral("user name or password too long");
+        return false;
+    }
+    const QByteArray request = QByteArray(1, 1) + char(m_user.size()) + m_user
+        + char(m_password.size()) + m_password;
+    char status[2];
+    if (!sendAll(request.constData(), request.size(), timeoutMs) || !readExactly(status, 2, timeoutMs))
+        return false;
+    if (status[1] != 0) {
+        m_error = QStringLiteral("user name and password refused");
+        return false;
+    }
+    return true;
+}
+
+bool SocksClient::connectThrough(const QHostAddress& proxyAddress, quint16 proxyPort,
+                                 quint16 targetPort, int timeoutMs)
 {
     close();
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in proxy{};
     proxy.sin_family = AF_INET;
     proxy.sin_port = htons(proxyPort);
-    proxy.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    proxy.sin_addr.s_addr = htonl(proxyAddress.toIPv4Address());
     if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr*>(&proxy), sizeof proxy) != 0) {
         m_error = QStringLiteral("connect to proxy: %1").arg(QString::fromLocal8Bit(strerror(errno)));
         close();
         return false;
     }
     fcntl(m_fd, F_SETFL, O_NONBLOCK);
-    const char greeting[] = {5, 1, 0};
+    const char method = m_useCredentials ? 2 : 0;
+    const char greeting[] = {5, 1, method};
     char choice[2];
     if (!sendAll(greeting, sizeof greeting, timeoutMs) || !readExactly(choice, 2, timeoutMs)
-        || choice[0] != 5 || choice[1] != 0) {
+        || choice[0] != 5 || choice[1] != method) {
         m_error = QStringLiteral("SOCKS5 greeting failed: ") + m_error;
+        close();
+        return false;
+    }
+    if (m_useCredentials && !authenticate(timeoutMs)) {
+        m_error = QStringLiteral("SOCKS5 authentication failed: ") + m_error;
         close();
         return false;
     }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 
 namespace TestSupport {
 
-// A blocking SOCKS5 client (no authentication) for tests and benchmarks, on plain sockets
-// so that it works without an event loop.
+// A blocking SOCKS5 client for tests and benchmarks, on plain sockets so that it works
+// without an event loop: no authentication, or user name and password once set.
 class SocksClient
 {
 public:
@@ -17,6 +18,10 @@ public:
 
     // Connects to the proxy on 127.0.0.1:proxyPort and asks it for 127.0.0.1:targetPort.
     bool connectThrough(quint16 proxyPort, quint16 targetPort, int timeoutMs);
+    // The same with a proxy on another IPv4 address.
+    bool connectThrough(const QHostAddress& proxy, quint16 proxyPort, quint16 targetPort, int timeoutMs);
+    // Offers only user name and password authentication from now on (RFC 1929).
+    void setCredentials(const QByteArray& user, const QByteArray& password);
     // Sends `data` and reads as many bytes back; for an echo target.
     bool echo(const QByteArray& data, QByteArray* answer, int timeoutMs);
     void close();
@@ -26,8 +31,12 @@ public:
 private:
     bool sendAll(const char* data, qsizetype size, int timeoutMs);
     bool readExactly(char* data, qsizetype size, int timeoutMs);
+    bool authenticate(int timeoutMs);
 
     int m_fd = -1;
+    QByteArray m_user;
+    QByteArray m_password;
+    bool m_useCredentials = false;
     QString m_error;
 };
 

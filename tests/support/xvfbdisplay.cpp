@@ -1,5 +1,6 @@
 #include "support/xvfbdisplay.h"
 
+#include "support/runcommand.h"
 #include "support/waits.h"
 
 #include <QDeadlineTimer>
@@ -104,17 +105,10 @@ QProcessEnvironment XvfbDisplay::environment(QProcessEnvironment base) const
 bool XvfbDisplay::runTool(const QString& program, const QStringList& arguments, QByteArray* output,
                           int timeoutMs) const
 {
-    QProcess tool;
-    tool.setProcessEnvironment(environment());
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(timeoutMs)) {
-        tool.kill();
-        tool.waitForFinished(1000);
-        return false;
-    }
+    const CommandResult result = runCommand(program, arguments, timeoutMs, environment());
     if (output)
-        *output = tool.readAllStandardOutput();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        *output = result.output;
+    return result.ok;
 }
 
 QString XvfbDisplay::waitForWindow(const QString& titlePattern, int timeoutMs) const

@@ -742,9 +742,10 @@ void TestUserSettings::deliveredTemplate()
     QVERIFY(QFile::copy(delivered, path()));
     m_settings->open(path());
     QVERIFY2(m_settings->read(), qPrintable(m_settings->errorString()));
-    QCOMPARE(m_settings->serverList().size(), 1);
+    // The tunnel servers of the local service stand-in (scripts/local-stack.sh).
+    QCOMPARE(m_settings->serverList().size(), 3);
     const UserSettings::Server server = m_settings->serverList().at(0);
-    QCOMPARE(server.address.toString(), QString("127.0.0.1"));
+    QCOMPARE(server.address.toString(), QString("127.0.0.2"));
     QCOMPARE(server.port, 2222);
     QCOMPARE(server.proxyPort, 1080);
     QVERIFY(!server.names.value(QLocale::C).isEmpty());

@@ -1,0 +1,290 @@
+"""The stand-in itself: its endpoints, its answers to hostile requests (4xx, the database as
+it was, the server still up), its log (never a password), its SOCKS5 proxy and the settings
+file it writes. Runs the real command in a temporary state folder on a free port."""
+
+import hashlib
+import http.client
+import os
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVICE = os.path.join(HERE, "..", "service")
+sys.path.insert(0, os.path.join(HERE, ".."))
+
+from corvalis_service import socks, store, userconf  # noqa: E402
+
+PASSWORD = "Pa55&word=ü"
+DIGEST = hashlib.md5(PASSWORD.encode()).hexdigest()
+SSH_PASSWORD = "ssh-secret-4471"
+FORM = {"Content-Type": "application/x-www-form-urlencoded"}
+
+
+def service(state, *arguments):
+    return subprocess.run([SERVICE, "--state", state, *arguments], capture_output=True, text=True,
+                          timeout=60, check=True).stdout
+
+
+class WebInterface(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        cls.state = os.path.join(cls.dir.name, "state")
+        service(cls.state, "init")
+        service(cls.state, "add-account", "alice", PASSWORD, "--ssh-login", "cvt-alice",
+                "--ssh-password", SSH_PASSWORD, "--subscription", "3",
+                "--subscription", "1,0,2024-01-02 03:04:05,,2024-02-01 00:00:00", "--no-system-user")
+        service(cls.state, "add-server", "Local A", "--ip", "127.0.0.2", "--ssh-port", "2222")
+        cls.log = open(os.path.join(cls.dir.name, "web.log"), "w+b")
+        cls.server = subprocess.Popen([SERVICE, "--state", cls.state, "serve", "--port", "0"],
+                                      stdout=subprocess.PIPE, stderr=cls.log, text=True)
+        ready = cls.server.stdout.readline().split()
+        assert ready and ready[0] == "ready", ready
+        cls.port = int(ready[1].rsplit(":", 1)[1])
+        cls.context = ssl.create_default_context(cafile=os.path.join(cls.state, "ca.pem"))
+        cls.keys = []
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.terminate()
+        cls.server.wait(10)
+        cls.log.seek(0)
+        log = cls.log.read()
+        cls.log.close()
+        cls.dir.cleanup()
+        # Checked once all requests are through: no secret ever reached the log.
+        for secret in [PASSWORD, DIGEST, SSH_PASSWORD] + cls.keys:
+            assert secret.encode() not in log, "a secret in the log"
+
+    def request(self, method, path, body=None, headers=None):
+        connection = http.client.HTTPSConnection("127.0.0.1", self.port, context=self.context, timeout=10)
+        try:
+            connection.request(method, path, body=body, headers=headers or {})
+            response = connection.getresponse()
+            return response.status, response.read()
+        finally:
+            connection.close()
+
+    def raw(self, data, tls=True):
+        """Sends bytes as they are; the status of the answer, or None when there was none."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as plain:
+            connection = self.context.wrap_socket(plain, server_hostname="127.0.0.1") if tls else plain
+            with connection:
+                try:
+                    connection.sendall(data)
+                    answer = connection.recv(4096)
+                except (ssl.SSLError, OSError):
+                    return None
+            return int(answer.split()[1]) if answer.startswith(b"HTTP/") else None
+
+    def login(self, body):
+        return self.request("POST", "/api/index.php?mod=login2", body, FORM)
+
+    def snapshot(self):
+        data = store.Store(os.path.join(self.state, "service.sqlite3"))
+        return (data.accounts(), data.support(), data.logins(), data.servers())
+
+    def test_servers_are_listed(self):
+        status, body = self.request("GET", "/api/index.php?mod=servers")
+        self.assertEqual(status, 200)
+        self.assertIn(b"<server><ip>127.0.0.2</ip><portssh>2222</portssh><portproxy>1080</portproxy>"
+                      b"<name>Local A</name></server>", body)
+
+    def test_login_hands_out_credentials_and_a_new_key_each_time(self):
+        body = f"login=alice&password={DIGEST}&appID=2&hid=hid&mid=mid&enc_level=2&client_id=3"
+        keys = []
+        for _ in range(2):
+            status, reply = self.login(body)
+            self.assertEqual(status, 200)
+            self.assertIn(f"<sshlogin>cvt-alice</sshlogin><sshpwd>{SSH_PASSWORD}</sshpwd>".encode(), reply)
+            self.assertIn(b"<subscription>3</subscription>", reply)
+            self.assertEqual(reply.count(b"<subscriptionitem>"), 2)
+            self.assertIn(b"<cdate>2024-01-02 03:04:05</cdate>", reply)
+            keys.append(reply.split(b"<authkey>")[1].split(b"</authkey>")[0].decode())
+        self.assertNotEqual(keys[0], keys[1])
+        self.keys.extend(keys)
+        last = store.Store(os.path.join(self.state, "service.sqlite3")).logins()[-1]
+        self.assertEqual(last["fields"], "login,password,appID,hid,mid,enc_level,client_id")
+        self.assertEqual((last["enc_level"], last["client_id"]), ("2", "3"))
+
+    def test_wrong_password_gives_only_the_error_text(self):
+        before = self.snapshot()[0]
+        status, reply = self.login("login=alice&password=" + "0" * 32 + "&appID=2")
+        self.assertEqual(status, 200)
+        self.assertIn(b"<response><value>Invalid account name or password</value></response>", reply)
+        self.assertNotIn(b"ssh", reply)
+        self.assertEqual(self.snapshot()[0], before)
+
+    def test_pages_open_with_a_valid_key_only(self):
+        status, reply = self.login(f"login=alice&password={DIGEST}&appID=2")
+        key = reply.split(b"<authkey>")[1].split(b"</authkey>")[0].decode()
+        self.keys.append(key)
+        for query in (f"rqst={key}", f"rqst={key}&mod=v2_user_faq", f"rqst={key}&mod=v2_support"):
+            status, page = self.request("GET", "/index.php?" + query)
+            self.assertEqual(status, 200, query)
+            self.assertIn(b"alice", page)
+        self.assertEqual(self.request("GET", f"/index.php?rqst={key}&mod=v2_other")[0], 404)
+        for path in ("/", "/index.php", "/forgot.html", "/registration.html"):
+            self.assertEqual(self.request("GET", path)[0], 200, path)
+
+    def test_support_question_is_stored_intact(self):
+        status, _ = self.request("POST", "/api/index.php?mod=support",
+                                 f"login=alice&password={DIGEST}&qv_version=3.1.0&os_version=Debian"
+                                 "&user_text=a%26b%3Dc%20%C3%BC%2B", FORM)
+        self.assertEqual(status, 200)
+        last = store.Store(os.path.join(self.state, "service.sqlite3")).support()[-1]
+        self.assertEqual((last["account"], last["user_text"]), ("alice", "a&b=c ü+"))
+
+    def test_hostile_requests_get_4xx_and_change_nothing(self):
+        good = f"login=alice&password={DIGEST}&appID=2"
+        cases = [
+            ("unknown mod", "POST", "/api/index.php?mod=drop", good, FORM, 404),
+            ("no mod", "GET", "/api/index.php", None, {}, 404),
+            ("repeated mod", "GET", "/api/index.php?mod=servers&mod=login2", None, {}, 400),
+            ("login2 by GET", "GET", "/api/index.php?mod=login2", None, {}, 405),
+            ("servers by POST", "POST", "/api/index.php?mod=servers", good, FORM, 405),
+            ("PUT", "PUT", "/api/index.php?mod=login2", good, FORM, 405),
+            ("DELETE", "DELETE", "/index.php", None, {}, 405),
+            ("made-up method", "BREW", "/", None, {}, 405),
+            ("no content type", "POST", "/api/index.php?mod=login2", good, {}, 415),
+            ("JSON", "POST", "/api/index.php?mod=login2", '{"login": "alice"}',
+             {"Content-Type": "application/json"}, 415),
+            ("field without =", "POST", "/api/index.php?mod=login2", good + "&appID", FORM, 400),
+            ("repeated field", "POST", "/api/index.php?mod=login2", good + "&login=bob", FORM, 400),
+            ("not UTF-8", "POST", "/api/index.php?mod=login2", "login=%ff&password=x&appID=2", FORM, 400),
+            ("raw 8-bit", "POST", "/api/index.php?mod=login2", "login=ä&password=x&appID=2".encode("latin-1"),
+             FORM, 400),
+            ("missing appID", "POST", "/api/index.php?mod=login2", f"login=alice&password={DIGEST}", FORM, 400),
+            ("bad enc_level", "POST", "/api/index.php?mod=login2", good + "&enc_level=9", FORM, 400),
+            ("too many fields", "POST", "/api/index.php?mod=login2",
+             good + "".join(f"&f{i}=x" for i in range(20)), FORM, 400),
+            ("support without text", "POST", "/api/index.php?mod=support",
+             f"login=alice&password={DIGEST}&qv_version=1&os_version=x", FORM, 400),
+            ("support, wrong password", "POST", "/api/index.php?mod=support",
+             "login=alice&password=00&qv_version=1&os_version=x&user_text=hi", FORM, 403),
+            ("unknown key", "GET", "/index.php?rqst=0123456789abcdef", None, {}, 403),
+            ("no key", "GET", "/index.php?mod=v2_support", None, {}, 403),
+            ("traversal", "GET", "/../../etc/passwd", None, {}, 404),
+            ("unknown page", "GET", "/admin.php", None, {}, 404),
+            ("bad query", "GET", "/index.php?rqst", None, {}, 400),
+        ]
+        before = self.snapshot()
+        for name, method, path, body, headers, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.request(method, path, body, headers)[0], expected)
+        self.assertEqual(self.snapshot(), before)
+
+    def test_tls_below_1_2_is_refused(self):
+        old = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        old.load_verify_locations(os.path.join(self.state, "ca.pem"))
+        old.set_ciphers("DEFAULT:@SECLEVEL=0")
+        old.minimum_version = ssl.TLSVersion.TLSv1
+        old.maximum_version = ssl.TLSVersion.TLSv1_1
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as plain:
+            with self.assertRaises(ssl.SSLError):
+                old.wrap_socket(plain, server_hostname="127.0.0.1")
+
+    def test_malformed_http_gets_4xx_and_the_server_goes_on(self):
+        before = self.snapshot()
+        cases = [
+            (b"garbage\r\n\r\n", 400),
+            (b"GET / HTTP/2.0\r\n\r\n", 400),
+            (b"GET /" + b"a" * 70000 + b" HTTP/1.1\r\n\r\n", 414),
+            (b"GET / HTTP/1.1\r\n" + b"".join(b"X-%d: y\r\n" % i for i in range(120)) + b"\r\n", 431),
+            (b"POST /api/index.php?mod=login2 HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded"
+             b"\r\nContent-Length: 99999999\r\n\r\n", 413),
+            (b"POST /api/index.php?mod=login2 HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded"
+             b"\r\nContent-Length: -5\r\n\r\n", 400),
+            (b"POST /api/index.php?mod=login2 HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded"
+             b"\r\n\r\nlogin=a", 411),
+            (b"POST /api/index.php?mod=login2 HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded"
+             b"\r\nTransfer-Encoding: chunked\r\n\r\n7\r\nlogin=a\r\n0\r\n\r\n", 411),
+        ]
+        for data, expected in cases:
+            with self.subTest(data[:40]):
+                self.assertEqual(self.raw(data), expected)
+        # Not TLS at all, and a TLS connection that ends at once: no answer, no harm.
+        self.assertIsNone(self.raw(b"GET / HTTP/1.1\r\n\r\n", tls=False))
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10):
+            pass
+        self.assertEqual(self.snapshot(), before)
+        self.assertEqual(self.request("GET", "/api/index.php?mod=servers")[0], 200)
+        self.assertIsNone(self.server.poll())
+
+
+class Proxy(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.store = store.Store(os.path.join(self.dir.name, "db"))
+        self.store.add_account("alice", PASSWORD, "cvt-alice", SSH_PASSWORD, [])
+        self.proxy = socks.SocksServer("127.0.0.1", 0, self.store)
+        threading.Thread(target=self.proxy.serve_forever, daemon=True).start()
+        self.target = socket.create_server(("127.0.0.1", 0))
+        threading.Thread(target=self.echo_once, daemon=True).start()
+
+    def tearDown(self):
+        self.proxy.shutdown()
+        self.proxy.server_close()
+        self.target.close()
+        self.dir.cleanup()
+
+    def echo_once(self):
+        try:
+            connection, _ = self.target.accept()
+        except OSError:
+            return
+        with connection:
+            connection.sendall(connection.recv(100))
+
+    def connect(self, user, password, methods=b"\x02"):
+        client = socket.create_connection(("127.0.0.1", self.proxy.server_address[1]), timeout=10)
+        client.sendall(b"\x05" + bytes([len(methods)]) + methods)
+        if client.recv(2) != b"\x05\x02":
+            return client, None
+        client.sendall(b"\x01" + bytes([len(user)]) + user + bytes([len(password)]) + password)
+        return client, client.recv(2)
+
+    def test_account_credentials_open_a_connection(self):
+        client, status = self.connect(b"cvt-alice", SSH_PASSWORD.encode())
+        with client:
+            self.assertEqual(status, b"\x01\x00")
+            client.sendall(b"\x05\x01\x00\x01\x7f\x00\x00\x01" + self.target.getsockname()[1].to_bytes(2, "big"))
+            self.assertEqual(client.recv(10)[:2], b"\x05\x00")
+            client.sendall(b"hello")
+            self.assertEqual(client.recv(5), b"hello")
+
+    def test_wrong_password_and_no_authentication_are_refused(self):
+        client, status = self.connect(b"cvt-alice", b"wrong")
+        client.close()
+        self.assertEqual(status, b"\x01\x01")
+        client, status = self.connect(b"", b"", methods=b"\x00")
+        client.close()
+        self.assertIsNone(status)
+
+
+class SettingsFile(unittest.TestCase):
+    def test_server_list_replaced_and_the_rest_kept(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "user.conf")
+            with open(path, "w", encoding="utf-8") as out:
+                out.write("[serversList]\nserver0\\address=10.0.0.1\nserver0\\port=22\nserver0\\name=Old\n"
+                          "server1\\address=10.0.0.2\nserver1\\port=22\nserver1\\name=Old 2\n\n"
+                          "[service]\nupdate_server=ftp://127.0.0.1\n\n[account]\nlogin=me\npassword=p\n")
+            userconf.write_servers(path, [{"ip": "127.0.0.2", "portssh": 2222, "portproxy": 1080,
+                                           "name": "Zürich, \"Lake\""}])
+            with open(path, encoding="utf-8") as written:
+                text = written.read()
+            self.assertEqual(os.stat(path).st_mode & 0o777, 0o600)
+        self.assertIn('server0\\name="Zürich, \\"Lake\\""', text)
+        self.assertNotIn("Old", text)
+        self.assertIn("[account]\nlogin=me\npassword=p", text)
+        self.assertIn("[service]\nupdate_server=ftp://127.0.0.1", text)
+
+
+if __name__ == "__main__":
+    unittest.main()

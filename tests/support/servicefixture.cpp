@@ -1,0 +1,273 @@
+#include "support/servicefixture.h"
+
+#include "support/runcommand.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+namespace TestSupport {
+
+namespace {
+
+constexpr int commandTimeoutMs = 30000;
+constexpr int startTimeoutMs = 20000;
+const QByteArray readyPrefix = "ready ";
+const QString testUserPrefix = QStringLiteral("cvt-");
+// The comment field the stand-in gives the system users it creates.
+const QString serviceUserMarker = QStringLiteral("Corvalis local service account");
+
+QJsonArray jsonRecords(const QByteArray& output)
+{
+    return QJsonDocument::fromJson(output).array();
+}
+
+} // namespace
+
+ServiceFixture::ServiceFixture() = default;
+
+ServiceFixture::~ServiceFixture()
+{
+    stop();
+}
+
+QString ServiceFixture::program()
+{
+    return QStringLiteral(CORVALIS_TESTS_DIR "/../localservice/service");
+}
+
+QList<ServiceFixture::TunnelServer> ServiceFixture::tunnelServers()
+{
+    return {{QStringLiteral("Local server A"), QStringLiteral("127.0.0.2"), tunnelSshPort, tunnelSocksPort},
+            {QStringLiteral("Local server B"), QStringLiteral("127.0.0.3"), tunnelSshPort, tunnelSocksPort},
+            {QStringLiteral("Local server C"), QStringLiteral("127.0.0.4"), tunnelSshPort, tunnelSocksPort}};
+}
+
+QUrl ServiceFixture::baseUrl() const
+{
+    return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(m_port));
+}
+
+QString ServiceFixture::caPath() const
+{
+    return stateDir() + QStringLiteral("/ca.pem");
+}
+
+bool ServiceFixture::run(const QStringList& arguments, QByteArray* output)
+{
+    const CommandResult result =
+        runCommand(program(), QStringList{QStringLiteral("--state"), stateDir()} + arguments, commandTimeoutMs);
+    if (!result.ok) {
+        m_error = QStringLiteral("service %1 failed: %2")
+                      .arg(arguments.value(0), QString::fromLocal8Bit(result.errors).trimmed());
+        return false;
+    }
+    if (output)
+        *output = result.output;
+    return true;
+}
+
+bool ServiceFixture::prepare()
+{
+    m_error.clear();
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    if (!run({QStringLiteral("init")}) || !run({QStringLiteral("clear-servers")}))
+        return false;
+    for (const TunnelServer& server : tunnelServers()) {
+        if (!run({QStringLiteral("add-server"), server.name, QStringLiteral("--ip"), server.address,
+                  QStringLiteral("--ssh-port"), QString::number(server.sshPort),
+                  QStringLiteral("--proxy-port"), QString::number(server.socksPort)}))
+            return false;
+    }
+    return true;
+}
+
+bool ServiceFixture::startWeb(quint16 port)
+{
+    m_web.killWithParent();
+    QByteArray url;
+    if (!m_web.startUntilLine(program(),
+                              {QStringLiteral("--state"), stateDir(), QStringLiteral("serve"),
+                               QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                               QStringLiteral("--port"), QString::number(port)},
+                              readyPrefix, &url, startTimeoutMs)) {
+        m_error = m_web.errorString();
+        return false;
+    }
+    m_port = quint16(QUrl(QString::fromLatin1(url)).port());
+    return m_port != 0;
+}
+
+bool ServiceFixture::start()
+{
+    return prepare() && startWeb(0);
+}
+
+bool ServiceFixture::startWithTunnelServers()
+{
+    if (geteuid() != 0) {
+        m_error = QStringLiteral("the tunnel servers need root");
+        return false;
+    }
+    if (!prepare())
+        return false;
+    removeStaleTestUsers();
+    if (!startWeb(standardWebPort))
+        return false;
+    for (const TunnelServer& server : tunnelServers()) {
+        auto process = std::make_unique<ServiceProcess>();
+        process->killWithParent();
+        QByteArray ready;
+        if (!process->startUntilLine(program(),
+                                     {QStringLiteral("--state"), stateDir(), QStringLiteral("tunnel-server"),
+                                      QStringLiteral("--address"), server.address,
+                                      QStringLiteral("--ssh-port"), QString::number(server.sshPort),
+                                      QStringLiteral("--socks-port"), QString::number(server.socksPort)},
+                                     readyPrefix, &ready, startTimeoutMs)) {
+            m_error = process->errorString();
+            stop();
+            return false;
+        }
+        m_tunnels.push_back(std::move(process));
+    }
+    return true;
+}
+
+void ServiceFixture::stop()
+{
+    // The tunnel servers end their sshd sessions themselves on the terminate signal.
+    for (auto& tunnel : m_tunnels)
+        tunnel->stop();
+    m_tunnels.clear();
+    webLog();
+    m_web.stop();
+    for (const QString& name : std::as_const(m_systemUserAccounts))
+        run({QStringLiteral("remove-account"), name});
+    m_systemUserAccounts.clear();
+}
+
+bool ServiceFixture::addAccount(const Account& account)
+{
+    QStringList arguments{QStringLiteral("add-account"), account.name, account.password,
+                          QStringLiteral("--ssh-login"), account.sshLogin,
+                          QStringLiteral("--ssh-password"), account.sshPassword};
+    for (const QString& subscription : account.subscriptions)
+        arguments << QStringLiteral("--subscription") << subscription;
+    if (!account.systemUser)
+        arguments << QStringLiteral("--no-system-user");
+    else if (geteuid() != 0) {
+        m_error = QStringLiteral("an SSH system user needs root");
+        return false;
+    }
+    if (!run(arguments))
+        return false;
+    if (account.systemUser)
+        m_systemUserAccounts << account.name;
+    return true;
+}
+
+bool ServiceFixture::removeAccount(const QString& name)
+{
+    m_systemUserAccounts.removeAll(name);
+    return run({QStringLiteral("remove-account"), name});
+}
+
+QString ServiceFixture::uniqueSshLogin()
+{
+    static QAtomicInt counter;
+    return testUserPrefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
+        + QString::number(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+void ServiceFixture::removeStaleTestUsers()
+{
+    // Users of tests that died before their fixture could remove them: "cvt-<pid>-<n>" with
+    // the stand-in's marker, whose test process is gone.
+    QFile passwd(QStringLiteral("/etc/passwd"));
+    if (!passwd.open(QIODevice::ReadOnly))
+        return;
+    static const QRegularExpression testUser(QStringLiteral("^cvt-(\\d+)-\\d+$"));
+    const QList<QByteArray> lines = passwd.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char(':'));
+        if (fields.size() < 5 || fields.at(4) != serviceUserMarker)
+            continue;
+        const QRegularExpressionMatch match = testUser.match(fields.at(0));
+        if (match.hasMatch() && !QFile::exists(QStringLiteral("/proc/") + match.captured(1)))
+            runCommand(QStringLiteral("userdel"), {fields.at(0)});
+    }
+}
+
+QList<ServiceFixture::SupportSubmission> ServiceFixture::supportSubmissions()
+{
+    QByteArray output;
+    QList<SupportSubmission> submissions;
+    if (!run({QStringLiteral("list-support"), QStringLiteral("--json")}, &output))
+        return submissions;
+    for (const QJsonValue& value : jsonRecords(output)) {
+        const QJsonObject record = value.toObject();
+        submissions << SupportSubmission{record.value("account").toString(),
+                                         record.value("qv_version").toString(),
+                                         record.value("os_version").toString(),
+                                         record.value("user_text").toString(),
+                                         record.value("fields").toString().split(QLatin1Char(','))};
+    }
+    return submissions;
+}
+
+QList<ServiceFixture::LoginAttempt> ServiceFixture::loginAttempts()
+{
+    QByteArray output;
+    QList<LoginAttempt> attempts;
+    if (!run({QStringLiteral("list-logins"), QStringLiteral("--json")}, &output))
+        return attempts;
+    for (const QJsonValue& value : jsonRecords(output)) {
+        const QJsonObject record = value.toObject();
+        attempts << LoginAttempt{record.value("account").toString(),
+                                 record.value("succeeded").toInt() != 0,
+                                 record.value("fields").toString().split(QLatin1Char(',')),
+                                 record.value("app_id").toString(),
+                                 record.value("hid").toString(),
+                                 record.value("mid").toString(),
+                                 record.value("enc_level").toString(),
+                                 record.value("client_id").toString()};
+    }
+    return attempts;
+}
+
+bool ServiceFixture::installConfig(const QString& configDir)
+{
+    return run({QStringLiteral("install-config"), configDir, QStringLiteral("--templates"),
+                QStringLiteral(CORVALIS_TESTS_DIR "/../resources/config")});
+}
+
+bool ServiceFixture::installCa(const QString& configDir)
+{
+    const QString target = configDir + QStringLiteral("/service-ca.pem");
+    QDir().mkpath(configDir);
+    QFile::remove(target);
+    if (!QFile::copy(caPath(), target)) {
+        m_error = QStringLiteral("cannot copy the CA to ") + target;
+        return false;
+    }
+    return true;
+}
+
+QByteArray ServiceFixture::webLog()
+{
+    if (m_web.isRunning())
+        m_webLog += m_web.process().readAll();
+    return m_webLog;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "support/serviceprocess.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+namespace TestSupport {
+
+// The service stand-in (localservice/service) for a test, with its own database and
+// certificate authority in a temporary folder, stopped and removed with the fixture.
+//
+// Two ways to start it:
+// - start(): the web interface alone, on a free port of 127.0.0.1. For unit tests; needs
+//   no root and no resource lock. Point the program's requests at baseUrl().
+// - startWithTunnelServers(): the web interface on 127.0.0.1:8443 (the address qvclient
+//   uses by default) and the three tunnel servers of the server list on 127.0.0.2, .3
+//   and .4 (sshd with password login on port 2222, SOCKS5 proxy on 1080). For whole-program
+//   tests; needs root. Such tests declare RESOURCE_LOCK webport in corvalis_add_test, and
+//   tunnelports too when they open the tunnel (26268) or use a proxy port 1080.
+//
+// Either way the server list holds those three servers, and the program trusts the
+// stand-in only once caPath() is installed as "service-ca.pem" next to user.conf
+// (installConfig() or installCa()). Accounts are added by the test; logging in to a tunnel
+// server also needs the account's SSH system user (Account::systemUser, root), which the
+// fixture removes again. Every wait is bounded; failures say why in errorString().
+class ServiceFixture
+{
+public:
+    static constexpr quint16 standardWebPort = 8443;
+    static constexpr quint16 tunnelSshPort = 2222;
+    static constexpr quint16 tunnelSocksPort = 1080;
+
+    struct Account
+    {
+        QString name;
+        QString password; // in clear; the service keeps its MD5 digest
+        QString sshLogin; // a system user name; uniqueSshLogin() gives a fresh one
+        QString sshPassword;
+        // Each TYPE or TYPE,STATUS,CDATE,NEXTPAYMENT,CANCELDATE (dates "2024-05-01 12:00:00");
+        // none: the service answers subscription "0".
+        QStringList subscriptions{QStringLiteral("3")};
+        // Also create the SSH system user, so that the account logs in to the tunnel servers.
+        bool systemUser = false;
+    };
+
+    struct TunnelServer
+    {
+        QString name;
+        QString address;
+        quint16 sshPort;
+        quint16 socksPort;
+    };
+
+    struct SupportSubmission
+    {
+        QString account;
+        QString qvVersion;
+        QString osVersion;
+        QString userText;
+        QStringList fields; // field names in the order they arrived
+    };
+
+    struct LoginAttempt
+    {
+        QString account;
+        bool succeeded = false;
+        QStringList fields; // in arrival order; the password is never stored
+        QString appId;
+        QString hid;
+        QString mid;
+        QString encLevel;
+        QString clientId;
+    };
+
+    ServiceFixture();
+    ~ServiceFixture();
+    ServiceFixture(const ServiceFixture&) = delete;
+    ServiceFixture& operator=(const ServiceFixture&) = delete;
+
+    bool start();
+    bool startWithTunnelServers();
+    // Ends every process and removes the system users of the accounts it added.
+    void stop();
+
+    // "https://127.0.0.1:<port>".
+    QUrl baseUrl() const;
+    quint16 port() const { return m_port; }
+    // The stand-in's CA certificate (PEM).
+    QString caPath() const;
+    QString stateDir() const { return m_dir.path() + QStringLiteral("/state"); }
+    static QList<TunnelServer> tunnelServers();
+
+    bool addAccount(const Account& account);
+    bool removeAccount(const QString& name);
+    // A system user name no other test uses: "cvt-<test pid>-<n>".
+    static QString uniqueSshLogin();
+
+    // What the stand-in has received, oldest first.
+    QList<SupportSubmission> supportSubmissions();
+    QList<LoginAttempt> loginAttempts();
+
+    // Prepares a configuration folder as scripts/local-stack.sh does: the settings files from
+    // resources/config where missing, the server list in user.conf, the CA as service-ca.pem.
+    bool installConfig(const QString& configDir);
+    // Only the CA, as "service-ca.pem" in the folder.
+    bool installCa(const QString& configDir);
+
+    // What the web interface has logged so far.
+    QByteArray webLog();
+    QString errorString() const { return m_error; }
+
+    // Runs a command of the stand-in against this fixture's state; bounded.
+    bool run(const QStringList& arguments, QByteArray* output = nullptr);
+    static QString program();
+
+private:
+    bool prepare();
+    bool startWeb(quint16 port);
+    static void removeStaleTestUsers();
+
+    QTemporaryDir m_dir;
+    ServiceProcess m_web;
+    std::vector<std::unique_ptr<ServiceProcess>> m_tunnels;
+    QStringList m_systemUserAccounts;
+    quint16 m_port = 0;
+    QByteArray m_webLog;
+    QString m_error;
+};
+
+} // namespace TestSupport
