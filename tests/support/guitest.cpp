@@ -82,6 +82,17 @@ QWidget* focusTarget(QWidget* window)
     return focus ? focus : window;
 }
 
+void verifyFormWidget(QWidget* form, const QString& name, const QString& className,
+                      const QString& text, const QRect& page)
+{
+    QWidget* widget = form->findChild<QWidget*>(name);
+    QVERIFY2(widget, qPrintable(name));
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    if (!text.isEmpty())
+        QCOMPARE(widget->property("text").toString(), text);
+    QVERIFY2(page.contains(widget->geometry()), qPrintable(name + QStringLiteral(" lies outside")));
+}
+
 void clickButton(QAbstractButton* button)
 {
     QStyleOptionButton option;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QPointer>
 #include <QString>
 #include <QElapsedTimer>
@@ -29,6 +30,11 @@ bool saveScreenshot(QWidget* widget, const QString& name);
 // The widget of `window` that has (or last had) the keyboard focus, or the window itself:
 // where a key the user presses in that window goes.
 QWidget* focusTarget(QWidget* window);
+
+// Checks one widget of a form built like a designer form: found by its object name, of the
+// class named, with the text given (an empty one is not checked), lying inside `page`.
+void verifyFormWidget(QWidget* form, const QString& name, const QString& className,
+                      const QString& text, const QRect& page);
 
 // Clicks the button with the left mouse button where a user would: a check box or a radio
 // button on its indicator (the rest of a wide one is no target), any other in its middle.

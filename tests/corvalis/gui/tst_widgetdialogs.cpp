@@ -63,6 +63,8 @@ private slots:
     void folder();
     void textInput_data();
     void textInput();
+    void windowClosedUnderTheDialog_data();
+    void windowClosedUnderTheDialog();
 
 private:
     // The file dialogs remember their folders in the user's settings: here, in a throw-away home.
@@ -343,6 +345,50 @@ void TestWidgetDialogs::textInput()
     QCOMPARE(answer.has_value(), hasAnswer);
     if (hasAnswer)
         QCOMPARE(*answer, typed);
+}
+
+void TestWidgetDialogs::windowClosedUnderTheDialog_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("message box") << "message";
+    QTest::newRow("file dialog") << "file";
+    QTest::newRow("folder dialog") << "folder";
+    QTest::newRow("text input") << "text";
+}
+
+void TestWidgetDialogs::windowClosedUnderTheDialog()
+{
+    QFETCH(QString, kind);
+    // The window the dialog belongs to goes away while the dialog is open (the program
+    // quits from the tray): the dialog goes with it and counts as cancelled.
+    auto* window = new QWidget;
+    auto* carrier = new ViewSignals(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ModalDriver driver([&](QWidget* shown) {
+        QCOMPARE(shown->parentWidget(), window);
+        delete window;
+    });
+
+    if (kind == QLatin1String("message")) {
+        QCOMPARE(m_dialogs.question(carrier, QStringLiteral("Question"), QStringLiteral("Quit?")),
+                 Dialogs::No);
+    } else if (kind == QLatin1String("file")) {
+        Dialogs::FileRequest request;
+        request.parent = carrier;
+        QCOMPARE(m_dialogs.openFileName(request), QString());
+    } else if (kind == QLatin1String("folder")) {
+        Dialogs::FolderRequest request;
+        request.parent = carrier;
+        QCOMPARE(m_dialogs.existingFolder(request), QString());
+    } else {
+        Dialogs::TextRequest request;
+        request.parent = carrier;
+        QVERIFY(!m_dialogs.textInput(request).has_value());
+    }
+    QVERIFY(driver.answered());
+    QVERIFY(!driver.forcedClose());
 }
 
 CORVALIS_XVFB_TEST_MAIN(TestWidgetDialogs)

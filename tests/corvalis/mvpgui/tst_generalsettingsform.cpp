@@ -148,13 +148,8 @@ void TestGeneralSettingsForm::widgetsAndTexts()
     QFETCH(QString, text);
 
     QCOMPARE(m_form->windowTitle(), QStringLiteral("General Settings"));
-    QWidget* widget = m_form->findChild<QWidget*>(name);
-    QVERIFY(widget);
-    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
-    if (!text.isEmpty())
-        QCOMPARE(widget->property("text").toString(), text);
     // Every widget lies inside the page as the main window shows it.
-    QVERIFY(QRect(0, 0, 823, 435).contains(widget->geometry()));
+    TestSupport::verifyFormWidget(m_form.get(), name, className, text, QRect(0, 0, 823, 435));
 }
 
 void TestGeneralSettingsForm::designerState()

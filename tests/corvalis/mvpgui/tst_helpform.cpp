@@ -93,12 +93,8 @@ void TestHelpForm::widgetsAndTexts()
     QFETCH(QString, text);
 
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Help And About"));
-    QWidget* widget = m_form->findChild<QWidget*>(name);
-    QVERIFY(widget);
-    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
-    if (!text.isEmpty())
-        QCOMPARE(widget->property("text").toString(), text);
-    QVERIFY(QRect(0, 0, 823, 435).contains(widget->geometry()));
+    // Every widget lies inside the page as the main window shows it.
+    TestSupport::verifyFormWidget(m_form.get(), name, className, text, QRect(0, 0, 823, 435));
 }
 
 void TestHelpForm::versionAndLastCheck_data()

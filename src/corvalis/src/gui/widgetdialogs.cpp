@@ -40,6 +40,17 @@ bool execGuarded(QPointer<Dialog>& dialog, bool* accepted)
     return true;
 }
 
+// The file or folder chosen in the dialog; empty when it was cancelled.
+QString chosenPath(QPointer<QFileDialog> dialog)
+{
+    bool accepted = false;
+    if (!execGuarded(dialog, &accepted))
+        return QString();
+    const QString path = accepted ? dialog->selectedFiles().value(0) : QString();
+    delete dialog;
+    return path;
+}
+
 } // namespace
 
 WidgetDialogs::WidgetDialogs() = default;
@@ -88,30 +99,19 @@ MvpCore::IDialogs::Button WidgetDialogs::showMessage(const Message& message)
 
 QString WidgetDialogs::openFileName(const FileRequest& request)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parentWindow(request.parent), request.caption,
-                                                   request.folder, request.filter);
+    auto* dialog = new QFileDialog(parentWindow(request.parent), request.caption, request.folder,
+                                   request.filter);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    bool accepted = false;
-    if (!execGuarded(dialog, &accepted))
-        return QString();
-    const QString file = accepted ? dialog->selectedFiles().value(0) : QString();
-    delete dialog;
-    return file;
+    return chosenPath(dialog);
 }
 
 QString WidgetDialogs::existingFolder(const FolderRequest& request)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parentWindow(request.parent), request.caption,
-                                                   request.folder);
+    auto* dialog = new QFileDialog(parentWindow(request.parent), request.caption, request.folder);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    bool accepted = false;
-    if (!execGuarded(dialog, &accepted))
-        return QString();
-    const QString folder = accepted ? dialog->selectedFiles().value(0) : QString();
-    delete dialog;
-    return folder;
+    return chosenPath(dialog);
 }
 
 std::optional<QString> WidgetDialogs::textInput(const TextRequest& request)
