@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -58,6 +59,7 @@ private slots:
     void messageBox();
     void boxBelongsToTheViewsWindow_data();
     void boxBelongsToTheViewsWindow();
+    void boxOfAHiddenWindowIsOnTheScreen();
     void openFile();
     void openFileCancelled();
     void folder();
@@ -219,6 +221,25 @@ void TestWidgetDialogs::boxBelongsToTheViewsWindow()
     QVERIFY(driver.answered());
     QCOMPARE(parent, expected);
     QVERIFY(modal);
+}
+
+void TestWidgetDialogs::boxOfAHiddenWindowIsOnTheScreen()
+{
+    // The main window waits hidden in the tray while a page's presenter reports something.
+    QWidget hidden;
+    hidden.move(-2000, -2000);
+    ViewSignals carrier(&hidden);
+    QRect shownAt;
+    ModalDriver driver([&](QWidget* shown) {
+        QCOMPARE(shown->parentWidget(), &hidden);
+        shownAt = shown->frameGeometry();
+        QTest::keyClick(TestSupport::focusTarget(shown), Qt::Key_Return);
+    });
+    QCOMPARE(m_dialogs.warning(&carrier, QStringLiteral("Warning"), QStringLiteral("Text")),
+             Dialogs::Ok);
+    QVERIFY(driver.answered());
+    QVERIFY2(QGuiApplication::primaryScreen()->geometry().contains(shownAt),
+             qPrintable(QStringLiteral("%1,%2").arg(shownAt.x()).arg(shownAt.y())));
 }
 
 void TestWidgetDialogs::openFile()
