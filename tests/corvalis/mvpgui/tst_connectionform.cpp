@@ -1,25 +1,21 @@
-// The Connection Settings form on its real widgets (offscreen), in the program's look, driven by
-// clicks, with the program's own server table model behind its table.
+// The Connection Settings form on its real widgets on a private display, in the program's look,
+// driven by clicks and keys, with the program's own server table model behind its table.
 #include "mvpgui/connectionform.h"
 
 #include "core/servertablemodel.h"
-#include "util/graphics/graphics.h"
 
 #include "support/capitalstranslator.h"
-#include "support/formdriver.h"
-#include "support/screenshots.h"
+#include "support/guitest.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
 
@@ -59,12 +55,12 @@ class TestConnectionForm : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
     void initialState();
-    void texts();
+    void widgetsAndTexts_data();
+    void widgetsAndTexts();
     void serverSelectionByClicks_data();
     void serverSelectionByClicks();
     void togglesEnableTheManualChoice();
@@ -102,14 +98,6 @@ private:
     std::unique_ptr<ServerTableModel> m_model;
     std::unique_ptr<ConnectionForm> m_form;
 };
-
-void TestConnectionForm::initTestCase()
-{
-    // As the program starts: its font, Fusion and the application's sheet.
-    QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Plumb-Regular.otf")) >= 0);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QVERIFY(Util::Graphics::setStyleSheet(QStringLiteral(":/qss/qvclient.qss"), qApp));
-}
 
 void TestConnectionForm::init()
 {
@@ -158,31 +146,50 @@ void TestConnectionForm::initialState()
     QCOMPARE(selectedTableRow(), -1);
 }
 
-void TestConnectionForm::texts()
+void TestConnectionForm::widgetsAndTexts_data()
 {
-    QCOMPARE(m_form->windowTitle(), QString("Connection Settings"));
-    QCOMPARE(widget<QGroupBox>("serverGroupBox")->title(), QString("Server configuration"));
-    QCOMPARE(widget<QGroupBox>("clientGroupBox")->title(), QString("Torrent client"));
-    const QList<std::pair<const char*, QString>> buttons = {
-        {"autoServerRadioButton", "Automatic selection of a server with optimal speed"},
-        {"manualServerRadioButton", "Manual selection"},
-        {"askServerCheckButton", "Ask at startup"},
-        {"notificationsCheckBox", "Show notifications and messages"},
-        {"launchCheckBox", "Launch at operating system startup"},
-        {"builtinClientButton", "Built-in torrent client"},
-        {"uTorrentButton", "uTorrent"},
-        {"vuzeButton", "Vuze"},
-        {"bitTorrentButton", "BitTorrent"},
-        {"applyButton", "Apply"},
-        {"cancelButton", "Cancel"},
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("text"); // the title of a group box
+
+    const QList<QStringList> widgets = {
+        {"serverGroupBox", "QGroupBox", "Server configuration"},
+        {"autoServerRadioButton", "QRadioButton", "Automatic selection of a server with optimal speed"},
+        {"recommendedServerLabel", "QLabel", "(recommended)"},
+        {"manualServerRadioButton", "QRadioButton", "Manual selection"},
+        {"serversComboBox", "QComboBox", ""},
+        {"askServerCheckButton", "QCheckBox", "Ask at startup"},
+        {"serverTableView", "QTableView", ""},
+        {"clientGroupBox", "QGroupBox", "Torrent client"},
+        {"clientHintLabel", "QLabel",
+         "Please select a torrent client. Corvalis will be linked to it and you will be able to "
+         "download anonymously and securely."},
+        {"builtinClientButton", "QRadioButton", "Built-in torrent client"},
+        {"recommendedClientLabel", "QLabel", "(recommended)"},
+        {"uTorrentButton", "QRadioButton", "uTorrent"},
+        {"vuzeButton", "QRadioButton", "Vuze"},
+        {"bitTorrentButton", "QRadioButton", "BitTorrent"},
+        {"notificationsCheckBox", "QCheckBox", "Show notifications and messages"},
+        {"launchCheckBox", "QCheckBox", "Launch at operating system startup"},
+        {"cancelButton", "QPushButton", "Cancel"},
+        {"applyButton", "QPushButton", "Apply"},
     };
-    for (const auto& [name, text] : buttons)
-        QCOMPARE(widget<QAbstractButton>(name)->text(), text);
-    QCOMPARE(widget<QLabel>("clientHintLabel")->text(),
-             QString("Please select a torrent client. Corvalis will be linked to it and you will be "
-                     "able to download anonymously and securely."));
-    QCOMPARE(widget<QLabel>("recommendedServerLabel")->text(), QString("(recommended)"));
-    QCOMPARE(widget<QLabel>("recommendedClientLabel")->text(), QString("(recommended)"));
+    for (const QStringList& widget : widgets)
+        QTest::newRow(qPrintable(widget.at(0))) << widget.at(0) << widget.at(1) << widget.at(2);
+}
+
+void TestConnectionForm::widgetsAndTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QString, text);
+    QCOMPARE(m_form->windowTitle(), QString("Connection Settings"));
+    if (auto* box = qobject_cast<QGroupBox*>(m_form->findChild<QWidget*>(name))) {
+        QCOMPARE(box->title(), text);
+        text.clear();
+    }
+    // Every widget lies inside the page as the main window shows it.
+    TestSupport::verifyFormWidget(m_form.get(), name, className, text, QRect(0, 0, 823, 435));
 }
 
 void TestConnectionForm::serverSelectionByClicks_data()
@@ -523,5 +530,5 @@ void TestConnectionForm::screenshots()
     }
 }
 
-QTEST_MAIN(TestConnectionForm)
+CORVALIS_XVFB_TEST_MAIN(TestConnectionForm)
 #include "tst_connectionform.moc"

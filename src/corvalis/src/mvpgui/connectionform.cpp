@@ -1,5 +1,6 @@
 #include "mvpgui/connectionform.h"
 
+#include "gui/adjustableheaderview.h"
 #include "util/graphics/graphics.h"
 
 #include <QAbstractTableModel>
@@ -23,10 +24,6 @@ using Torrent::Client::ClientType;
 
 namespace {
 
-// The server table's horizontal header. Gui::AdjustableHeaderView, a header view whose size
-// hint keeps a set height, takes its place by changing this one line (and its include).
-using ServerTableHeader = QHeaderView;
-
 constexpr int NameColumnWidth = 405;
 constexpr int LagColumnWidth = 89;
 constexpr int RowHeight = 27;
@@ -41,9 +38,10 @@ ConnectionForm::ConnectionForm(QWidget* parent)
     Util::Graphics::setStyleSheet(QStringLiteral(":/qss/connectionform.qss"), this);
 
     QTableView* table = ui.serverTableView;
-    auto* header = new ServerTableHeader(Qt::Horizontal, table);
+    // The table lays its header out by the header's size hint; this one keeps the height.
+    auto* header = new Gui::AdjustableHeaderView(Qt::Horizontal, table);
+    header->setHeight(HeaderHeight);
     table->setHorizontalHeader(header);
-    header->setFixedHeight(HeaderHeight);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter); // as the cells below
     header->setHighlightSections(false);
     // The two columns fill the table exactly, with room for a vertical scroll bar.
