@@ -38,12 +38,9 @@ ConnectionModel::ConnectionModel(Probes probes, QObject* parent)
 {
 }
 
-ConnectionModel::~ConnectionModel()
-{
-    // Lookups still running end without a receiver; the meters, children of this object,
-    // stop their ping when they go.
-    m_pendingLookups.clear();
-}
+// Lookups still running end without a receiver; the meters, children of this object, stop
+// their ping when they go.
+ConnectionModel::~ConnectionModel() = default;
 
 void ConnectionModel::init()
 {
@@ -97,7 +94,7 @@ void ConnectionModel::resolveServerHosts()
         const QString host = m_serverTable->at(row).host;
         const QHostAddress literal(host);
         if (!literal.isNull()) {
-            setRowAddress(row, literal.toString());
+            setRowAddress(row, literal);
             continue;
         }
         // A host the resolver would refuse anyway: no lookup, the row stays inaccessible.
@@ -121,13 +118,13 @@ void ConnectionModel::setServerIp(const QHostInfo& info)
                                     .arg(m_serverTable->at(row).host, reason);
         return;
     }
-    setRowAddress(row, info.addresses().first().toString());
+    setRowAddress(row, info.addresses().first());
 }
 
-void ConnectionModel::setRowAddress(int row, const QString& address)
+void ConnectionModel::setRowAddress(int row, const QHostAddress& address)
 {
     ServerTableModel::ServerInfo server = m_serverTable->at(row);
-    server.address = QHostAddress(address);
+    server.address = address;
     m_serverTable->setServer(server, row);
     refreshServer(row);
 }

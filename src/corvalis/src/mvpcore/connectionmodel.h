@@ -32,8 +32,9 @@ public:
     enum ServerSelection : int { Automatic = 0, Manual = 1, AskAtStartup = 3 };
     Q_ENUM(ServerSelection)
 
-    // What the model asks of the system. Tests put in their own meters (to script latencies),
-    // lookups (to decide when and in which order names resolve) and program path.
+    // What the model asks of the system. Tests start from system() and put in their own meters
+    // (to script latencies), lookups (to decide when and in which order names resolve) or
+    // program path; every member must be set.
     struct Probes
     {
         // A new latency meter for one row; the model takes it over.
@@ -111,7 +112,7 @@ signals:
 private:
     void dropMeasurements();
     void dropMeter(int row);
-    void setRowAddress(int row, const QString& address);
+    void setRowAddress(int row, const QHostAddress& address);
     bool bringLoginItemInLine(bool launch);
 
     Probes m_probes;
