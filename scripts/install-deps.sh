@@ -16,6 +16,9 @@ packages=(
   # test services and desktop
   openssh-server microsocks vsftpd opentracker xvfb trayer xdotool x11-utils
   python3 curl
+  # the built-in client's tests: a reference seeder and client, and the leak oracle's
+  # network namespaces with packet counters
+  python3-libtorrent iproute2 nftables
 )
 
 missing=()

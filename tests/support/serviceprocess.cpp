@@ -14,7 +14,7 @@ ServiceProcess::~ServiceProcess()
 }
 
 bool ServiceProcess::start(const QString& program, const QStringList& arguments, quint16 port,
-                           int timeoutMs)
+                           int timeoutMs, const QString& host)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(program, arguments);
@@ -23,7 +23,7 @@ bool ServiceProcess::start(const QString& program, const QStringList& arguments,
         return false;
     }
     const bool ready = waitUntil([&] {
-        return m_process.state() == QProcess::NotRunning || portAccepts(port);
+        return m_process.state() == QProcess::NotRunning || portAccepts(host, port);
     }, timeoutMs);
     if (!ready || m_process.state() == QProcess::NotRunning) {
         m_error = QStringLiteral("%1 did not accept on port %2: %3")
@@ -47,8 +47,13 @@ void ServiceProcess::stop()
 
 bool portAccepts(quint16 port, int timeoutMs)
 {
+    return portAccepts(QStringLiteral("127.0.0.1"), port, timeoutMs);
+}
+
+bool portAccepts(const QString& host, quint16 port, int timeoutMs)
+{
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.connectToHost(QHostAddress(host), port);
     return socket.waitForConnected(timeoutMs);
 }
 

@@ -6,8 +6,8 @@
 
 namespace TestSupport {
 
-// A server program started for a test, ready once its TCP port on 127.0.0.1 accepts,
-// and stopped (terminate, then kill) when the object goes.
+// A server program started for a test, ready once its TCP port accepts (on 127.0.0.1 unless
+// told otherwise), and stopped (terminate, then kill) when the object goes.
 class ServiceProcess
 {
 public:
@@ -16,9 +16,9 @@ public:
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
 
-    // Starts the program and waits, at most `timeoutMs`, until `port` accepts.
+    // Starts the program and waits, at most `timeoutMs`, until `port` of `host` accepts.
     bool start(const QString& program, const QStringList& arguments, quint16 port,
-               int timeoutMs = 10000);
+               int timeoutMs = 10000, const QString& host = QStringLiteral("127.0.0.1"));
     void stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     qint64 pid() const { return m_process.processId(); }
@@ -32,6 +32,8 @@ private:
 
 // Whether 127.0.0.1:port accepts a TCP connection now.
 bool portAccepts(quint16 port, int timeoutMs = 200);
+// Whether host:port accepts a TCP connection now.
+bool portAccepts(const QString& host, quint16 port, int timeoutMs = 200);
 // A TCP port on 127.0.0.1 that nothing listens on at the moment of the call.
 quint16 freeTcpPort();
 

@@ -1,0 +1,33 @@
+#include "support/socksproxyfixture.h"
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace TestSupport {
+
+bool SocksProxyFixture::start(const ServicePlace& place, quint16 port)
+{
+    m_place = place;
+    if (port != 0)
+        m_port = port;
+    else if (m_port == 0)
+        m_port = freeTcpPort();
+    m_process.process().setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    const QString program = QStringLiteral("/usr/bin/microsocks");
+    const QStringList arguments{QStringLiteral("-i"), place.address, QStringLiteral("-p"),
+                                QString::number(m_port), QStringLiteral("-u"), QString::fromLatin1(user),
+                                QStringLiteral("-P"), QString::fromLatin1(password)};
+    if (!m_process.start(place.program(program), place.arguments(program, arguments), m_port, 10000,
+                         place.address)) {
+        m_error = m_process.errorString();
+        return false;
+    }
+    return true;
+}
+
+void SocksProxyFixture::stop()
+{
+    m_process.stop();
+}
+
+} // namespace TestSupport
