@@ -8,12 +8,15 @@
 #include "mvpcore/torrentclient/itorrentproxyprovider.h"
 #include "mvpcore/torrentclient/torrentclient.h"
 
+#include "support/files.h"
+#include "support/seederfixture.h"
 #include "support/testenv.h"
 #include "support/waits.h"
 
 #include <libtorrent/torrent_status.hpp>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QTest>
 
 #include <functional>
@@ -101,6 +104,30 @@ inline bool waitForTorrent(MvpCore::TorrentClient& client, const QString& infoHa
 inline bool isComplete(const lt::torrent_status& status)
 {
     return status.is_seeding || status.progress_ppm == 1000000;
+}
+
+constexpr int downloadTimeoutMs = 60000;
+
+// Every file below `original` has an identical copy at the same place below `copy`.
+inline bool sameContent(const QString& original, const QString& copy)
+{
+    if (QFileInfo(original).isFile())
+        return QFileInfo(copy).isFile() && TestSupport::readFile(original) == TestSupport::readFile(copy, "-");
+    QDirIterator files(original, QDir::Files, QDirIterator::Subdirectories);
+    int count = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!sameContent(path, copy + path.mid(original.size())))
+            return false;
+        ++count;
+    }
+    return count > 0;
+}
+
+// Where a download of the torrent into `folder` puts its file or folder.
+inline QString downloadedPath(const QString& folder, const TestSupport::TestTorrent& torrent)
+{
+    return folder + QLatin1Char('/') + QFileInfo(torrent.contentPath).fileName();
 }
 
 } // namespace EngineTestKit

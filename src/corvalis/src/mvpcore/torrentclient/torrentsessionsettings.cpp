@@ -27,6 +27,10 @@ lt::settings_pack TorrentSessionSettings::build(const TorrentProxyEndpoint& prox
     pack.set_bool(lt::settings_pack::proxy_hostnames, true);
     pack.set_bool(lt::settings_pack::proxy_peer_connections, true);
     pack.set_bool(lt::settings_pack::proxy_tracker_connections, true);
+    // Behind a proxy the library opens one UDP socket of its own on the port named here: a
+    // port of the system's choice, so that two sessions on one machine never collide, and
+    // loopback should a later version honour the address too.
+    pack.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
 
     // UDP cannot pass an SSH forward, and a SOCKS5 UDP association may send datagrams from
     // the user's own address: no uTP either way (UDP trackers are dropped when torrents

@@ -62,8 +62,7 @@ QVariant TorrentsTableModel::cellText(int row, int column) const
         return status.has_metadata && info ? hrSize(info->total_size()) : QString();
     }
     case ProgressColumn:
-        // Parts per million: whole percents without the rounding of a float.
-        return QString::number(status.progress_ppm / 10000) + QLatin1Char('%');
+        return progressText(status.progress_ppm);
     case DownSpeedColumn:
         return rateText(status.download_rate);
     case UpSpeedColumn:
@@ -77,6 +76,12 @@ QVariant TorrentsTableModel::cellText(int row, int column) const
     default:
         return unknownColumn(column);
     }
+}
+
+QString TorrentsTableModel::progressText(int progressPpm)
+{
+    // Parts per million: whole percents without the rounding of a float.
+    return QString::number(progressPpm / 10000) + QLatin1Char('%');
 }
 
 int TorrentsTableModel::trackerCount(int row) const

@@ -23,6 +23,9 @@ public:
     void setStatistics(MvpCore::TorrentClient* client);
     void updateContent() override;
 
+    // Whole percents, truncated: 999000 parts per million is "99%".
+    static QString progressText(int progressPpm);
+
 protected:
     QStringList columnTitles() const override;
     QVariant cellText(int row, int column) const override;
