@@ -98,7 +98,10 @@ def announce_until_listed(session, handle):
 
 def seed(args):
     address, port = args.listen.rsplit(':', 1)
-    settings = dict(QUIET)
+    # The library's preset for fast seeding (deep send buffers, more disk bytes in flight),
+    # so that the seeder is never what limits a download's speed.
+    settings = lt.high_performance_seed()
+    settings.update(QUIET)
     settings.update({
         'listen_interfaces': '%s:%s' % (address, port),
         'enable_outgoing_utp': False,
@@ -125,8 +128,14 @@ def seed(args):
                 params = lt.add_torrent_params()
                 params.ti = lt.torrent_info(words[1])
                 params.save_path = content
-                params.flags |= lt.torrent_flags.seed_mode
+                # Checked once here rather than piece by piece while serving: a seed-mode
+                # seeder would hash every piece on its first request and slow the download.
                 handle = session.add_torrent(params)
+                deadline = time.monotonic() + 120
+                while handle.status().state != lt.torrent_status.seeding:
+                    if time.monotonic() > deadline:
+                        raise RuntimeError('content not checked within 120 s')
+                    time.sleep(0.02)
                 announce_until_listed(session, handle)
                 answer('seeding %s' % handle.status().info_hashes.v1)
             else:

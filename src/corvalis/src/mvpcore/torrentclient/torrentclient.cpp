@@ -72,12 +72,21 @@ std::shared_ptr<lt::torrent_info> loadTorrentInfo(const QString& path)
     return info;
 }
 
+// Torrents start at once, managed by the session's queue; the library would otherwise add
+// them paused and start them at its next queue tick.
+void startAtOnce(lt::add_torrent_params& params)
+{
+    params.flags &= ~lt::torrent_flags::paused;
+    params.flags |= lt::torrent_flags::auto_managed;
+}
+
 lt::add_torrent_params paramsFor(std::shared_ptr<lt::torrent_info> info, const QString& savePath)
 {
     TrackerFilter::filter(*info);
     lt::add_torrent_params params;
     params.ti = std::move(info);
     params.save_path = savePath.toStdString();
+    startAtOnce(params);
     return params;
 }
 
@@ -228,9 +237,11 @@ void TorrentClient::addMagnetUri(const QString& uri, const QString& savePath)
     }
     TrackerFilter::filter(params);
     params.save_path = savePath.toStdString();
+    startAtOnce(params);
     QDir().mkpath(savePath);
     m_session->async_add_torrent(std::move(params));
     QMutexLocker locker(&m_mutex);
+    dropPendingMagnet(hash);
     m_pendingMagnets.append({hash, savePath});
 }
 
@@ -309,8 +320,10 @@ void TorrentClient::removeTorrent(int row)
     {
         QMutexLocker locker(&m_mutex);
         fileName = m_torrentFiles.value(hash);
+        dropPendingMagnet(hash);
         m_stats.remove(status.handle);
         m_rows = m_stats.values();
+        ++m_statsVersion;
         m_removing.append(status.handle);
         try {
             m_session->remove_torrent(status.handle); // the downloaded files stay
@@ -373,7 +386,9 @@ void TorrentClient::updateStatistics()
 {
     if (!m_session)
         return;
-    m_session->post_torrent_updates();
+    // What the tables show: no piece maps, which would only cost copies.
+    m_session->post_torrent_updates(lt::torrent_handle::query_name | lt::torrent_handle::query_save_path
+                                    | lt::torrent_handle::query_torrent_file);
     m_session->post_session_stats();
 }
 
@@ -434,20 +449,41 @@ void TorrentClient::handleAlert(lt::alert* alert)
 
 void TorrentClient::applyStateUpdate(const std::vector<lt::torrent_status>& statuses)
 {
-    QMutexLocker locker(&m_mutex);
-    for (const lt::torrent_status& status : statuses) {
-        if (!m_removing.contains(status.handle))
-            m_stats.insert(status.handle, status);
+    QMap<lt::torrent_handle, lt::torrent_status> stats;
+    quint64 version = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        for (const lt::torrent_status& status : statuses) {
+            if (!m_removing.contains(status.handle))
+                m_stats.insert(status.handle, status);
+        }
+        stats = m_stats;
+        version = ++m_statsVersion;
     }
-    m_rows = m_stats.values();
+    // The rows are copied outside the lock, so that a refresh of the tables never waits for
+    // a copy of thousands of statuses; readers keep the previous rows meanwhile.
+    QList<lt::torrent_status> rows = stats.values();
+    stats.clear();
+    QMutexLocker locker(&m_mutex);
+    if (version == m_statsVersion)
+        m_rows.swap(rows);
+    locker.unlock(); // the old rows are freed outside the lock too
 }
 
 void TorrentClient::forgetTorrent(const lt::torrent_handle& handle)
 {
     QMutexLocker locker(&m_mutex);
     m_removing.removeAll(handle);
-    if (m_stats.remove(handle) > 0)
+    if (m_stats.remove(handle) > 0) {
         m_rows = m_stats.values();
+        ++m_statsVersion;
+    }
+}
+
+// Under the lock.
+void TorrentClient::dropPendingMagnet(const QString& infoHash)
+{
+    m_pendingMagnets.removeIf([&](const PendingMagnet& magnet) { return magnet.infoHash == infoHash; });
 }
 
 // Writes the .torrent copy of at most one magnet link whose metadata has arrived.
@@ -469,12 +505,7 @@ void TorrentClient::saveOnePendingMagnet()
         const QString fileName = writeMagnetCopy(handle, magnet.infoHash);
         {
             QMutexLocker locker(&m_mutex);
-            for (qsizetype i = 0; i < m_pendingMagnets.size(); ++i) {
-                if (m_pendingMagnets.at(i).infoHash == magnet.infoHash) {
-                    m_pendingMagnets.removeAt(i);
-                    break;
-                }
-            }
+            dropPendingMagnet(magnet.infoHash);
         }
         if (!fileName.isEmpty()) {
             // app.conf belongs to the GUI thread, where this object lives.

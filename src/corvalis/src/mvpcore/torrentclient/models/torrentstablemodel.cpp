@@ -86,12 +86,16 @@ QString TorrentsTableModel::progressText(int progressPpm)
 
 int TorrentsTableModel::trackerCount(int row) const
 {
+    const lt::torrent_status& status = m_rows.at(row);
+    // The metadata lists the torrent's trackers: no need to ask the session.
+    if (const std::shared_ptr<const lt::torrent_info> info = status.torrent_file.lock())
+        return int(info->trackers().size());
     const auto cached = m_trackerCounts.constFind(row);
     if (cached != m_trackerCounts.cend())
         return cached.value();
     int count = -1;
     try {
-        count = int(m_rows.at(row).handle.trackers().size());
+        count = int(status.handle.trackers().size());
     } catch (const std::exception&) {
         // removed since the snapshot: the cell stays empty
     }

@@ -34,7 +34,8 @@ private:
     int trackerCount(int row) const;
 
     QList<lt::torrent_status> m_rows;
-    // Asked of the session only for the rows a view shows, once per refresh.
+    // Torrents without metadata yet: asked of the session only for the rows a view shows,
+    // once per refresh.
     mutable QHash<int, int> m_trackerCounts;
 };
 
