@@ -6,14 +6,9 @@
 //   the same tunnel, and next to the same number of bytes through a bare `ssh -L` forward.
 #include "core/applicationsettings.h"
 #include "mvpcore/hollowwayadapter.h"
-#include "mvpcore/torrentclient/itorrentclientquestions.h"
-#include "mvpcore/torrentclient/itorrentproxyprovider.h"
-#include "mvpcore/torrentclient/models/torrentfilestablemodel.h"
-#include "mvpcore/torrentclient/models/torrentinfotablemodel.h"
-#include "mvpcore/torrentclient/models/torrentpeerstablemodel.h"
-#include "mvpcore/torrentclient/models/torrentstablemodel.h"
-#include "mvpcore/torrentclient/models/torrenttrackerstablemodel.h"
 #include "mvpcore/torrentclient/torrentclient.h"
+
+#include "corvalis/mvpcore/torrentclient/enginetestkit.h"
 
 #include "support/bareforward.h"
 #include "support/files.h"
@@ -45,23 +40,6 @@ constexpr qint64 downloadBytes = 256ll << 20;
 constexpr int runs = 3;
 constexpr int visibleRows = 20;
 constexpr quint16 barePort = 26269;
-
-class Endpoint : public MvpCore::ITorrentProxyProvider
-{
-public:
-    explicit Endpoint(MvpCore::TorrentProxyEndpoint endpoint) : m_endpoint(std::move(endpoint)) {}
-    MvpCore::TorrentProxyEndpoint torrentProxyEndpoint() const override { return m_endpoint; }
-
-private:
-    MvpCore::TorrentProxyEndpoint m_endpoint;
-};
-
-class NoQuestions : public MvpCore::ITorrentClientQuestions
-{
-public:
-    bool confirmTorrentRemoval() override { return false; }
-    void warnTorrentAlreadyQueued() override {}
-};
 
 // CPU seconds of this process (the engine) so far.
 double processCpuSeconds()
@@ -103,31 +81,20 @@ void forgetTorrents()
     settings->write();
 }
 
-struct Models
+struct Models : EngineTestKit::TableModels
 {
-    Core::TorrentsTableModel torrents;
-    Core::TorrentInfoTableModel info;
-    Core::TorrentFilesTableModel files;
-    Core::TorrentPeersTableModel peers;
-    Core::TorrentTrackersTableModel trackers;
-
-    // One statistics tick of the client model.
-    void refresh(MvpCore::TorrentClient* client, int selected)
+    // One statistics tick of the client model: new statuses asked for, the tables refreshed.
+    void tick(MvpCore::TorrentClient* client, int selected)
     {
         client->updateStatistics();
-        torrents.setStatistics(client);
-        info.setStatistics(client, selected);
-        files.setStatistics(client, selected);
-        peers.setStatistics(client, selected);
-        trackers.setStatistics(client, selected);
+        refresh(client, selected);
     }
 
     // What a repaint reads: headers, and text and alignment of the visible cells.
     qsizetype paint()
     {
         qsizetype characters = 0;
-        for (QAbstractItemModel* model : std::initializer_list<QAbstractItemModel*>{&torrents, &info, &files,
-                                                                                    &peers, &trackers}) {
+        for (QAbstractItemModel* model : all()) {
             for (int column = 0; column < model->columnCount(); ++column) {
                 characters += model->headerData(column, Qt::Horizontal).toString().size();
                 for (int row = 0; row < std::min(model->rowCount(), visibleRows); ++row) {
@@ -151,8 +118,8 @@ void modelRefresh(int count)
         TestSupport::writeFile(QDir::homePath() + "/Corvalis/" + name + ".torrent", torrent.bytes);
     }
     // The proxy leads nowhere and the session is paused: the torrents stay as they are.
-    Endpoint nowhere({QStringLiteral("127.0.0.1"), 9, QStringLiteral("user"), QStringLiteral("secret")});
-    NoQuestions questions;
+    EngineTestKit::FixedProxy nowhere(EngineTestKit::deadEndpoint());
+    EngineTestKit::ScriptedQuestions questions;
     QElapsedTimer loading;
     loading.start();
     MvpCore::TorrentClient client(&nowhere, &questions);
@@ -173,7 +140,7 @@ void modelRefresh(int count)
     Models models;
     QElapsedTimer timer;
     timer.start();
-    models.refresh(&client, 0);
+    models.tick(&client, 0);
     models.paint();
     const double firstMs = double(timer.nsecsElapsed()) / 1e6;
     std::vector<double> samples;
@@ -184,18 +151,38 @@ void modelRefresh(int count)
         // Ticks apart, as the client model's timer has them.
         TestSupport::waitUntil([] { return false; }, 20);
         timer.restart();
-        models.refresh(&client, i % count);
+        models.tick(&client, i % count);
         refreshes.push_back(double(timer.nsecsElapsed()) / 1e6);
         characters += models.paint();
         samples.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(samples.begin(), samples.end());
+    // Pausing and resuming the whole session changes every torrent's status: each of these
+    // refreshes meets a fresh set of rows.
+    std::vector<double> changed;
+    for (int i = 0; i < 20; ++i) {
+        if (i % 2 == 0)
+            client.resume();
+        else
+            client.stop();
+        const QList<lt::torrent_status> before = client.getStatsValues();
+        client.updateStatistics();
+        TestSupport::waitUntil([&] {
+            return client.getStatsValues().constData() != before.constData();
+        }, 5000);
+        timer.restart();
+        models.tick(&client, i % count);
+        models.paint();
+        changed.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    client.stop();
     std::printf("models at %5d torrents: refresh + repaint of %d rows: median %.3f ms, 90th percentile %.3f ms,"
-                " worst %.3f ms (refresh alone: median %.3f ms; first refresh, with reset: %.3f ms;"
+                " worst %.3f ms; after every status changed: median %.3f ms, worst %.3f ms"
+                " (refresh alone: median %.3f ms; first refresh, with reset: %.3f ms;"
                 " %lld characters read per repaint; restoring took %lld ms)\n",
                 count, visibleRows, median(samples), samples[samples.size() * 9 / 10], samples.back(),
-                median(refreshes), firstMs, static_cast<long long>(characters / ticks),
-                static_cast<long long>(loadMs));
+                median(changed), *std::max_element(changed.begin(), changed.end()), median(refreshes), firstMs,
+                static_cast<long long>(characters / ticks), static_cast<long long>(loadMs));
 }
 
 struct Load
@@ -211,8 +198,8 @@ bool engineDownload(const TestSupport::TestTorrent& torrent, quint16 proxyPort, 
     forgetTorrents();
     const QString folder = QDir::homePath() + "/engine-download";
     QDir(folder).removeRecursively();
-    Endpoint tunnel({QStringLiteral("127.0.0.1"), proxyPort, SshFixture::user(), SshFixture::password()});
-    NoQuestions questions;
+    EngineTestKit::FixedProxy tunnel({QStringLiteral("127.0.0.1"), proxyPort, SshFixture::user(), SshFixture::password()});
+    EngineTestKit::ScriptedQuestions questions;
     MvpCore::TorrentClient client(&tunnel, &questions);
     client.start();
     const double cpuBefore = processCpuSeconds();

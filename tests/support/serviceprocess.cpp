@@ -6,6 +6,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace TestSupport {
 
 ServiceProcess::~ServiceProcess()
@@ -32,6 +35,13 @@ bool ServiceProcess::start(const QString& program, const QStringList& arguments,
         return false;
     }
     return true;
+}
+
+bool ServiceProcess::start(const ServicePlace& place, const QString& program, const QStringList& arguments,
+                           quint16 port, int timeoutMs)
+{
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    return start(place.program(program), place.arguments(program, arguments), port, timeoutMs, place.address);
 }
 
 void ServiceProcess::stop()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/serviceplace.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,10 @@ public:
     // Starts the program and waits, at most `timeoutMs`, until `port` of `host` accepts.
     bool start(const QString& program, const QStringList& arguments, quint16 port,
                int timeoutMs = 10000, const QString& host = QStringLiteral("127.0.0.1"));
+    // The same at a place (loopback, or a namespace of the test's own); the program dies
+    // with the test, so that a crashed test leaves no server behind.
+    bool start(const ServicePlace& place, const QString& program, const QStringList& arguments, quint16 port,
+               int timeoutMs = 10000);
     void stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     qint64 pid() const { return m_process.processId(); }

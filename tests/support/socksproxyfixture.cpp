@@ -1,8 +1,5 @@
 #include "support/socksproxyfixture.h"
 
-#include <csignal>
-#include <sys/prctl.h>
-
 namespace TestSupport {
 
 bool SocksProxyFixture::start(const ServicePlace& place, quint16 port)
@@ -12,13 +9,10 @@ bool SocksProxyFixture::start(const ServicePlace& place, quint16 port)
         m_port = port;
     else if (m_port == 0)
         m_port = freeTcpPort();
-    m_process.process().setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    const QString program = QStringLiteral("/usr/bin/microsocks");
     const QStringList arguments{QStringLiteral("-i"), place.address, QStringLiteral("-p"),
                                 QString::number(m_port), QStringLiteral("-u"), QString::fromLatin1(user),
                                 QStringLiteral("-P"), QString::fromLatin1(password)};
-    if (!m_process.start(place.program(program), place.arguments(program, arguments), m_port, 10000,
-                         place.address)) {
+    if (!m_process.start(place, QStringLiteral("/usr/bin/microsocks"), arguments, m_port)) {
         m_error = m_process.errorString();
         return false;
     }

@@ -8,7 +8,6 @@
 #include <QTcpSocket>
 
 #include <csignal>
-#include <sys/prctl.h>
 
 namespace TestSupport {
 
@@ -56,13 +55,10 @@ bool TrackerFixture::start(const ServicePlace& place, const QString& hostName)
     }
     m_port = freeTcpPort();
     m_process.process().setWorkingDirectory(m_dir.path());
-    m_process.process().setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     const QStringList arguments{QStringLiteral("-i"), place.address, QStringLiteral("-p"),
                                 QString::number(m_port), QStringLiteral("-d"), m_dir.path(),
                                 QStringLiteral("-w"), QString::fromLatin1(whitelistName)};
-    const QString program = QStringLiteral("/usr/bin/opentracker");
-    if (!m_process.start(place.program(program), place.arguments(program, arguments), m_port, 10000,
-                         place.address)) {
+    if (!m_process.start(place, QStringLiteral("/usr/bin/opentracker"), arguments, m_port)) {
         m_error = m_process.errorString();
         return false;
     }

@@ -6,6 +6,11 @@
 #include "core/applicationsettings.h"
 #include "mvpcore/torrentclient/itorrentclientquestions.h"
 #include "mvpcore/torrentclient/itorrentproxyprovider.h"
+#include "mvpcore/torrentclient/models/torrentfilestablemodel.h"
+#include "mvpcore/torrentclient/models/torrentinfotablemodel.h"
+#include "mvpcore/torrentclient/models/torrentpeerstablemodel.h"
+#include "mvpcore/torrentclient/models/torrentstablemodel.h"
+#include "mvpcore/torrentclient/models/torrenttrackerstablemodel.h"
 #include "mvpcore/torrentclient/torrentclient.h"
 
 #include "support/files.h"
@@ -56,6 +61,26 @@ public:
     bool answerYes = false;
     int removalQuestions = 0;
     int alreadyQueuedWarnings = 0;
+};
+
+// The five table models, refreshed as the client model refreshes them on each statistics tick.
+struct TableModels
+{
+    Core::TorrentsTableModel torrents;
+    Core::TorrentInfoTableModel info;
+    Core::TorrentFilesTableModel files;
+    Core::TorrentPeersTableModel peers;
+    Core::TorrentTrackersTableModel trackers;
+
+    QList<QAbstractItemModel*> all() { return {&torrents, &info, &files, &peers, &trackers}; }
+    void refresh(MvpCore::TorrentClient* client, int selected)
+    {
+        torrents.setStatistics(client);
+        info.setStatistics(client, selected);
+        files.setStatistics(client, selected);
+        peers.setStatistics(client, selected);
+        trackers.setStatistics(client, selected);
+    }
 };
 
 // A private HOME whose app.conf the settings singleton reads and writes.

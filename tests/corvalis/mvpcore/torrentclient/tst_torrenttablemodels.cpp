@@ -2,11 +2,6 @@
 // Qt's model tester.
 #include "enginetestkit.h"
 
-#include "mvpcore/torrentclient/models/torrentfilestablemodel.h"
-#include "mvpcore/torrentclient/models/torrentinfotablemodel.h"
-#include "mvpcore/torrentclient/models/torrentpeerstablemodel.h"
-#include "mvpcore/torrentclient/models/torrentstablemodel.h"
-#include "mvpcore/torrentclient/models/torrenttrackerstablemodel.h"
 
 #include "support/torrentfile.h"
 
@@ -40,30 +35,15 @@ QStringList headers(const QAbstractItemModel& model)
 }
 
 // The five models, each under a tester that fails the test on any broken promise.
-struct Models
+struct Models : TableModels
 {
-    Core::TorrentsTableModel torrents;
-    Core::TorrentInfoTableModel info;
-    Core::TorrentFilesTableModel files;
-    Core::TorrentPeersTableModel peers;
-    Core::TorrentTrackersTableModel trackers;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 
     Models()
     {
-        for (QAbstractItemModel* model : std::initializer_list<QAbstractItemModel*>{&torrents, &info, &files, &peers,
-                                                                                    &trackers})
+        for (QAbstractItemModel* model : all())
             testers.push_back(std::make_unique<QAbstractItemModelTester>(
                 model, QAbstractItemModelTester::FailureReportingMode::QtTest));
-    }
-    // What the client model does on each statistics tick.
-    void refresh(TorrentClient* client, int selected)
-    {
-        torrents.setStatistics(client);
-        info.setStatistics(client, selected);
-        files.setStatistics(client, selected);
-        peers.setStatistics(client, selected);
-        trackers.setStatistics(client, selected);
     }
 };
 

@@ -25,6 +25,7 @@
 
 #include <exception>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace MvpCore {
@@ -447,27 +448,44 @@ void TorrentClient::handleAlert(lt::alert* alert)
     }
 }
 
+// The copies of thousands of statuses happen outside the lock, so that a refresh of the
+// tables never waits for them; readers keep the previous statuses meanwhile.
 void TorrentClient::applyStateUpdate(const std::vector<lt::torrent_status>& statuses)
 {
+    if (statuses.empty())
+        return; // nothing changed since the last update
     QMap<lt::torrent_handle, lt::torrent_status> stats;
+    QList<lt::torrent_handle> removing;
     quint64 version = 0;
     {
         QMutexLocker locker(&m_mutex);
+        stats = m_stats;
+        removing = m_removing;
+        version = m_statsVersion;
+    }
+    for (const lt::torrent_status& status : statuses) {
+        if (!removing.contains(status.handle))
+            stats.insert(status.handle, status);
+    }
+    QList<lt::torrent_status> rows = stats.values();
+    QMutexLocker locker(&m_mutex);
+    if (version != m_statsVersion) {
+        // A torrent was removed meanwhile: apply the update to what is there now.
         for (const lt::torrent_status& status : statuses) {
             if (!m_removing.contains(status.handle))
                 m_stats.insert(status.handle, status);
         }
-        stats = m_stats;
-        version = ++m_statsVersion;
+        stats.clear();
+        rows = m_stats.values();
+    } else {
+        m_stats.swap(stats); // the old map is freed after the lock is released
     }
-    // The rows are copied outside the lock, so that a refresh of the tables never waits for
-    // a copy of thousands of statuses; readers keep the previous rows meanwhile.
-    QList<lt::torrent_status> rows = stats.values();
-    stats.clear();
-    QMutexLocker locker(&m_mutex);
-    if (version == m_statsVersion)
-        m_rows.swap(rows);
-    locker.unlock(); // the old rows are freed outside the lock too
+    ++m_statsVersion;
+    // The rows before last are let go here, on the worker and outside the lock: by now the
+    // tables hold the last rows, so this frees them instead of a refresh on the GUI thread.
+    const QList<lt::torrent_status> released =
+        std::exchange(m_previousRows, std::exchange(m_rows, std::move(rows)));
+    locker.unlock();
 }
 
 void TorrentClient::forgetTorrent(const lt::torrent_handle& handle)

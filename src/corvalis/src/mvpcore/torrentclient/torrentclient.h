@@ -123,7 +123,8 @@ private:
     QList<PendingMagnet> m_pendingMagnets;
     QMap<lt::torrent_handle, lt::torrent_status> m_stats;
     QList<lt::torrent_status> m_rows; // m_stats' values, rebuilt when m_stats changes
-    quint64 m_statsVersion = 0;       // counts the changes of m_stats
+    QList<lt::torrent_status> m_previousRows; // freed on the worker, see applyStateUpdate()
+    quint64 m_statsVersion = 0;               // counts the changes of m_stats
     // Removed here but not yet confirmed by the session: a state update already on its way
     // must not bring them back.
     QList<lt::torrent_handle> m_removing;

@@ -7,13 +7,7 @@ namespace Core {
 void TorrentDetailTableModel::setStatistics(MvpCore::TorrentClient* client, int pos)
 {
     m_currentPos = pos;
-    m_client = client;
-    if (!client) {
-        updateContent();
-        return;
-    }
-    QMutexLocker locker(&client->mutex());
-    updateContent();
+    refreshFrom(client);
 }
 
 void TorrentDetailTableModel::updateContent()

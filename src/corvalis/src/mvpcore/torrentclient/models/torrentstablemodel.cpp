@@ -33,13 +33,7 @@ QStringList TorrentsTableModel::columnTitles() const
 
 void TorrentsTableModel::setStatistics(MvpCore::TorrentClient* client)
 {
-    m_client = client;
-    if (!client) {
-        updateContent();
-        return;
-    }
-    QMutexLocker locker(&client->mutex());
-    updateContent();
+    refreshFrom(client);
 }
 
 void TorrentsTableModel::updateContent()

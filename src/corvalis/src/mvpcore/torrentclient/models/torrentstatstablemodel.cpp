@@ -1,5 +1,7 @@
 #include "mvpcore/torrentclient/models/torrentstatstablemodel.h"
 
+#include "mvpcore/torrentclient/torrentclient.h"
+
 #include <QDebug>
 
 namespace Core {
@@ -61,6 +63,17 @@ QVariant TorrentStatsTableModel::unknownColumn(int column) const
 {
     qDebug() << "Column " << column << " not exists in statistics table";
     return QVariant();
+}
+
+void TorrentStatsTableModel::refreshFrom(MvpCore::TorrentClient* client)
+{
+    m_client = client;
+    if (!client) {
+        updateContent();
+        return;
+    }
+    QMutexLocker locker(&client->mutex());
+    updateContent();
 }
 
 void TorrentStatsTableModel::replaceContent(int newRowCount, bool countsRows,

@@ -48,6 +48,8 @@ protected:
     // differs from the last refresh, the model is reset around the replacement; otherwise
     // the views are told that every cell changed.
     void replaceContent(int newRowCount, bool countsRows, const std::function<void()>& replace);
+    // Stores the client and runs updateContent() under the client's lock.
+    void refreshFrom(MvpCore::TorrentClient* client);
     QVariant unknownColumn(int column) const;
     QString rateText(long double bytesPerSecond) const;
 
