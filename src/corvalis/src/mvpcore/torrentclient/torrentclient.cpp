@@ -4,74 +4,31 @@
 #include "core/global.h"
 #include "mvpcore/torrentclient/magnethash.h"
 #include "mvpcore/torrentclient/torrentfilenames.h"
+#include "mvpcore/torrentclient/torrentmetadata.h"
 #include "mvpcore/torrentclient/torrentsessionsettings.h"
 #include "mvpcore/torrentclient/trackerfilter.h"
 
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/alert_types.hpp>
-#include <libtorrent/bencode.hpp>
 #include <libtorrent/magnet_uri.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_info.hpp>
-#include <libtorrent/write_resume_data.hpp>
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <exception>
-#include <iterator>
-#include <utility>
 #include <vector>
 
 namespace MvpCore {
 
 namespace {
 
-// The library refuses larger .torrent files anyway; reading stops here.
-constexpr qint64 maxTorrentFileBytes = 10'000'000;
 constexpr int alertWaitMicroseconds = 1'000'000;
-
-QString hexHash(const lt::sha1_hash& hash)
-{
-    return QString::fromLatin1(QByteArray(hash.data(), int(hash.size())).toHex());
-}
-
-// The hash a magnet link names: the v1 hash, or the truncated v2 one of a v2-only torrent.
-QString hexHash(const lt::info_hash_t& hashes)
-{
-    return hexHash(hashes.get_best());
-}
-
-lt::sha1_hash sha1FromHex(const QString& hex)
-{
-    const QByteArray bytes = MagnetHash::bytesFromHex(hex);
-    return bytes.size() == int(lt::sha1_hash::size()) ? lt::sha1_hash(bytes.constData())
-                                                      : lt::sha1_hash();
-}
-
-// Reads through Qt, so that any file name works, whatever the library makes of path texts.
-std::shared_ptr<lt::torrent_info> loadTorrentInfo(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxTorrentFileBytes) {
-        qDebug() << "Cannot read torrent file" << path;
-        return nullptr;
-    }
-    const QByteArray bytes = file.readAll();
-    lt::error_code error;
-    auto info = std::make_shared<lt::torrent_info>(lt::span<const char>(bytes.constData(), bytes.size()),
-                                                   error, lt::from_span);
-    if (error) {
-        qDebug() << "Not a torrent file:" << path << QString::fromStdString(error.message());
-        return nullptr;
-    }
-    return info;
-}
 
 // Torrents start at once, managed by the session's queue; the library would otherwise add
 // them paused and start them at its next queue tick.
@@ -170,12 +127,12 @@ void TorrentClient::loadTorrents()
         const QString key = TorrentFileNames::fileKey(fileName);
         if (!m_savePaths.contains(key))
             m_savePaths.insert(key, stored.savePath);
-        std::shared_ptr<lt::torrent_info> info = loadTorrentInfo(dir + QDir::separator() + fileName);
+        std::shared_ptr<lt::torrent_info> info = TorrentMetadata::load(dir + QDir::separator() + fileName);
         if (!info)
             continue;
-        const QString hash = hexHash(info->info_hashes());
+        const QString hash = TorrentMetadata::hashText(info->info_hashes());
         m_session->async_add_torrent(paramsFor(std::move(info), m_savePaths.value(key)));
-        QMutexLocker locker(&m_mutex);
+        QMutexLocker locker(&m_copiesMutex);
         m_torrentFiles.insert(hash, fileName);
     }
     storeSavePaths();
@@ -183,8 +140,8 @@ void TorrentClient::loadTorrents()
 
 bool TorrentClient::isNewTorrentFile(const QString& path) const
 {
-    const std::shared_ptr<lt::torrent_info> info = loadTorrentInfo(path);
-    return info && m_session && !findTorrent(hexHash(info->info_hashes())).is_valid();
+    const std::shared_ptr<lt::torrent_info> info = TorrentMetadata::load(path);
+    return info && m_session && !findTorrent(TorrentMetadata::hashText(info->info_hashes())).is_valid();
 }
 
 void TorrentClient::openTorrentFile(const QString& filePath, const QString& savePath)
@@ -195,10 +152,10 @@ void TorrentClient::openTorrentFile(const QString& filePath, const QString& save
     const QString fileName = QFileInfo(filePath).fileName();
     const QString copyPath = dir + QDir::separator() + fileName;
     QFile::copy(filePath, copyPath); // an existing copy of that name stays and is used
-    std::shared_ptr<lt::torrent_info> info = loadTorrentInfo(copyPath);
+    std::shared_ptr<lt::torrent_info> info = TorrentMetadata::load(copyPath);
     if (!info)
         return;
-    const QString hash = hexHash(info->info_hashes());
+    const QString hash = TorrentMetadata::hashText(info->info_hashes());
     if (findTorrent(hash).is_valid()) {
         qDebug("/!\\ Torrent is already in download list");
         return;
@@ -241,7 +198,7 @@ void TorrentClient::addMagnetUri(const QString& uri, const QString& savePath)
     startAtOnce(params);
     QDir().mkpath(savePath);
     m_session->async_add_torrent(std::move(params));
-    QMutexLocker locker(&m_mutex);
+    QMutexLocker locker(&m_copiesMutex);
     dropPendingMagnet(hash);
     m_pendingMagnets.append({hash, savePath});
 }
@@ -256,10 +213,10 @@ void TorrentClient::addTorrentFile(const QString& path, const QString& savePath)
         return;
     qInfo("Adding %s to download list", qPrintable(localPath));
     qDebug() << "Loading torrent at" << localPath;
-    std::shared_ptr<lt::torrent_info> info = loadTorrentInfo(localPath);
+    std::shared_ptr<lt::torrent_info> info = TorrentMetadata::load(localPath);
     if (!info || !info->is_valid())
         return;
-    const QString hash = hexHash(info->info_hashes());
+    const QString hash = TorrentMetadata::hashText(info->info_hashes());
     qInfo(" -> Hash: %s", qPrintable(hash));
     qInfo(" -> Name: %s", info->name().c_str());
     if (findTorrent(hash).is_valid()) {
@@ -279,7 +236,7 @@ void TorrentClient::addTorrentFile(const QString& path, const QString& savePath)
 void TorrentClient::rememberCopy(const QString& infoHash, const QString& fileName, const QString& savePath)
 {
     {
-        QMutexLocker locker(&m_mutex);
+        QMutexLocker locker(&m_copiesMutex);
         m_torrentFiles.insert(infoHash, fileName);
     }
     m_savePaths.insert(TorrentFileNames::fileKey(fileName), savePath);
@@ -302,35 +259,28 @@ QString TorrentClient::magnetUriToHash(const QString& uri)
 
 lt::torrent_handle TorrentClient::findTorrent(const QString& infoHash) const
 {
-    return m_session ? m_session->find_torrent(sha1FromHex(infoHash)) : lt::torrent_handle();
+    return m_session ? m_session->find_torrent(TorrentMetadata::hashFromText(infoHash)) : lt::torrent_handle();
 }
 
 void TorrentClient::removeTorrent(int row)
 {
     lt::torrent_status status;
-    {
-        QMutexLocker locker(&m_mutex);
-        if (row < 0 || row >= m_rows.size() || !m_session)
-            return;
-        status = m_rows.at(row);
-    }
+    if (!m_session || !m_statuses.statusAt(row, &status))
+        return;
     if (!m_questions || !m_questions->confirmTorrentRemoval())
         return;
-    const QString hash = hexHash(status.info_hashes);
+    const QString hash = TorrentMetadata::hashText(status.info_hashes);
     QString fileName;
     {
-        QMutexLocker locker(&m_mutex);
+        QMutexLocker locker(&m_copiesMutex);
         fileName = m_torrentFiles.value(hash);
         dropPendingMagnet(hash);
-        m_stats.remove(status.handle);
-        m_rows = m_stats.values();
-        ++m_statsVersion;
-        m_removing.append(status.handle);
-        try {
-            m_session->remove_torrent(status.handle); // the downloaded files stay
-        } catch (const std::exception& e) {
-            qWarning("Error: %s", e.what());
-        }
+    }
+    m_statuses.remove(status.handle);
+    try {
+        m_session->remove_torrent(status.handle); // the downloaded files stay
+    } catch (const std::exception& e) {
+        qWarning("Error: %s", e.what());
     }
     if (fileName.isEmpty())
         fileName = TorrentFileNames::safeFileName(QString::fromStdString(status.name), hash);
@@ -342,15 +292,12 @@ void TorrentClient::removeTorrent(int row)
     storeSavePaths();
 }
 
-void TorrentClient::startStopTorrent(int row)
+void TorrentClient::startStopTorrent(int rowIndex)
 {
-    lt::torrent_handle handle;
-    {
-        QMutexLocker locker(&m_mutex);
-        if (row < 0 || row >= m_rows.size())
-            return;
-        handle = m_rows.at(row).handle;
-    }
+    lt::torrent_status row;
+    if (!m_statuses.statusAt(rowIndex, &row))
+        return;
+    const lt::torrent_handle handle = row.handle;
     try {
         const lt::torrent_status status = handle.status({});
         if (status.flags & lt::torrent_flags::paused) {
@@ -395,38 +342,32 @@ void TorrentClient::updateStatistics()
 
 QMap<lt::torrent_handle, lt::torrent_status> TorrentClient::getStats() const
 {
-    QMutexLocker locker(&m_mutex);
-    return m_stats;
+    return m_statuses.stats();
 }
 
 QList<lt::torrent_status> TorrentClient::getStatsValues() const
 {
-    QMutexLocker locker(&m_mutex);
-    return m_rows;
+    return m_statuses.rows();
 }
 
 int TorrentClient::downloadRate() const
 {
-    QMutexLocker locker(&m_mutex);
-    return m_figures.downloadRate();
+    return m_statuses.figures().downloadRate();
 }
 
 int TorrentClient::uploadRate() const
 {
-    QMutexLocker locker(&m_mutex);
-    return m_figures.uploadRate();
+    return m_statuses.figures().uploadRate();
 }
 
 qint64 TorrentClient::totalDownload() const
 {
-    QMutexLocker locker(&m_mutex);
-    return m_figures.totalDownload();
+    return m_statuses.figures().totalDownload();
 }
 
 qint64 TorrentClient::totalUpload() const
 {
-    QMutexLocker locker(&m_mutex);
-    return m_figures.totalUpload();
+    return m_statuses.figures().totalUpload();
 }
 
 // Worker thread from here on.
@@ -434,71 +375,20 @@ qint64 TorrentClient::totalUpload() const
 void TorrentClient::handleAlert(lt::alert* alert)
 {
     if (auto* update = lt::alert_cast<lt::state_update_alert>(alert)) {
-        applyStateUpdate(update->status);
+        m_statuses.apply(update->status);
         saveOnePendingMagnet();
     } else if (auto* stats = lt::alert_cast<lt::session_stats_alert>(alert)) {
-        QMutexLocker locker(&m_mutex);
-        m_figures.update(stats->counters(), stats->timestamp());
+        m_statuses.updateFigures(stats->counters(), stats->timestamp());
     } else if (lt::alert_cast<lt::torrent_finished_alert>(alert)) {
         emit torrentMessage(QString::fromStdString(alert->message()));
     } else if (auto* removed = lt::alert_cast<lt::torrent_removed_alert>(alert)) {
-        forgetTorrent(removed->handle);
+        m_statuses.forget(removed->handle);
     } else if (alert->category() & lt::alert_category::error) {
         qWarning("Error: %s", alert->message().c_str());
     }
 }
 
-// The copies of thousands of statuses happen outside the lock, so that a refresh of the
-// tables never waits for them; readers keep the previous statuses meanwhile.
-void TorrentClient::applyStateUpdate(const std::vector<lt::torrent_status>& statuses)
-{
-    if (statuses.empty())
-        return; // nothing changed since the last update
-    QMap<lt::torrent_handle, lt::torrent_status> stats;
-    QList<lt::torrent_handle> removing;
-    quint64 version = 0;
-    {
-        QMutexLocker locker(&m_mutex);
-        stats = m_stats;
-        removing = m_removing;
-        version = m_statsVersion;
-    }
-    for (const lt::torrent_status& status : statuses) {
-        if (!removing.contains(status.handle))
-            stats.insert(status.handle, status);
-    }
-    QList<lt::torrent_status> rows = stats.values();
-    QMutexLocker locker(&m_mutex);
-    if (version != m_statsVersion) {
-        // A torrent was removed meanwhile: apply the update to what is there now.
-        for (const lt::torrent_status& status : statuses) {
-            if (!m_removing.contains(status.handle))
-                m_stats.insert(status.handle, status);
-        }
-        stats.clear();
-        rows = m_stats.values();
-    } else {
-        m_stats.swap(stats); // the old map is freed after the lock is released
-    }
-    ++m_statsVersion;
-    // The rows before last are let go here, on the worker and outside the lock: by now the
-    // tables hold the last rows, so this frees them instead of a refresh on the GUI thread.
-    const QList<lt::torrent_status> released =
-        std::exchange(m_previousRows, std::exchange(m_rows, std::move(rows)));
-    locker.unlock();
-}
-
-void TorrentClient::forgetTorrent(const lt::torrent_handle& handle)
-{
-    QMutexLocker locker(&m_mutex);
-    m_removing.removeAll(handle);
-    if (m_stats.remove(handle) > 0) {
-        m_rows = m_stats.values();
-        ++m_statsVersion;
-    }
-}
-
-// Under the lock.
+// Under m_copiesMutex.
 void TorrentClient::dropPendingMagnet(const QString& infoHash)
 {
     m_pendingMagnets.removeIf([&](const PendingMagnet& magnet) { return magnet.infoHash == infoHash; });
@@ -509,7 +399,7 @@ void TorrentClient::saveOnePendingMagnet()
 {
     QList<PendingMagnet> pending;
     {
-        QMutexLocker locker(&m_mutex);
+        QMutexLocker locker(&m_copiesMutex);
         pending = m_pendingMagnets;
     }
     for (const PendingMagnet& magnet : std::as_const(pending)) {
@@ -520,9 +410,12 @@ void TorrentClient::saveOnePendingMagnet()
         } catch (const std::exception&) {
             continue;
         }
-        const QString fileName = writeMagnetCopy(handle, magnet.infoHash);
+        const QString dir = torrentsDirPath();
+        const QString fileName = dir.isEmpty() ? QString() : TorrentMetadata::writeCopy(handle, magnet.infoHash, dir);
+        if (fileName.isEmpty())
+            qWarning("Cannot keep the metadata of %s for the next start", qPrintable(magnet.infoHash));
         {
-            QMutexLocker locker(&m_mutex);
+            QMutexLocker locker(&m_copiesMutex);
             dropPendingMagnet(magnet.infoHash);
         }
         if (!fileName.isEmpty()) {
@@ -535,47 +428,6 @@ void TorrentClient::saveOnePendingMagnet()
         }
         return;
     }
-}
-
-// The copy is named after the torrent, a name its peers chose: it is made safe, kept inside
-// the torrents folder, and never replaces the copy of another torrent.
-QString TorrentClient::writeMagnetCopy(const lt::torrent_handle& handle, const QString& infoHash)
-{
-    const QString dir = torrentsDirPath();
-    if (dir.isEmpty()) {
-        qWarning("Cannot keep the metadata of %s: no torrents folder", qPrintable(infoHash));
-        return QString();
-    }
-    std::vector<char> bytes;
-    QString name;
-    try {
-        lt::add_torrent_params params;
-        params.ti = handle.torrent_file_with_hashes();
-        if (!params.ti)
-            return QString();
-        for (const lt::announce_entry& tracker : handle.trackers()) {
-            params.trackers.push_back(tracker.url);
-            params.tracker_tiers.push_back(tracker.tier);
-        }
-        const lt::entry torrent = lt::write_torrent_file(params, lt::write_flags::allow_missing_piece_layer);
-        lt::bencode(std::back_inserter(bytes), torrent);
-        name = QString::fromStdString(params.ti->name());
-    } catch (const std::exception& e) {
-        qWarning("Error: %s", e.what());
-        return QString();
-    }
-    QString fileName = TorrentFileNames::safeFileName(name, infoHash);
-    const std::shared_ptr<lt::torrent_info> existing = loadTorrentInfo(dir + QDir::separator() + fileName);
-    if (QFileInfo::exists(dir + QDir::separator() + fileName)
-        && (!existing || hexHash(existing->info_hashes()) != infoHash))
-        fileName = infoHash + QStringLiteral(".torrent");
-    QSaveFile file(dir + QDir::separator() + fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())
-        || !file.commit()) {
-        qWarning("Cannot write %s: %s", qPrintable(file.fileName()), qPrintable(file.errorString()));
-        return QString();
-    }
-    return fileName;
 }
 
 } // namespace MvpCore

@@ -2,7 +2,7 @@
 
 #include "mvpcore/torrentclient/itorrentclientquestions.h"
 #include "mvpcore/torrentclient/itorrentproxyprovider.h"
-#include "mvpcore/torrentclient/transferfigures.h"
+#include "mvpcore/torrentclient/torrentstatusstore.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QThread>
@@ -52,7 +53,7 @@ public:
     // Asks the user, then removes the torrent and its .torrent copy; the data stays.
     void removeTorrent(int row);
     // Pauses a running torrent, resumes a paused one.
-    void startStopTorrent(int row);
+    void startStopTorrent(int rowIndex);
     // Pause and resume the whole session.
     void stop();
     void resume();
@@ -72,7 +73,7 @@ public:
     qint64 totalUpload() const;
 
     // Guards the statuses and the figures; a holder takes no other lock of this object.
-    QRecursiveMutex& mutex() const { return m_mutex; }
+    QRecursiveMutex& mutex() const { return m_statuses.mutex(); }
     bool hasSession() const { return m_session != nullptr; }
     // True while the whole session is paused (stop(), or no usable proxy).
     bool isPaused() const;
@@ -102,15 +103,12 @@ private:
     lt::torrent_handle findTorrent(const QString& infoHash) const;
 
     void handleAlert(lt::alert* alert);
-    void applyStateUpdate(const std::vector<lt::torrent_status>& statuses);
-    void forgetTorrent(const lt::torrent_handle& handle);
     void saveOnePendingMagnet();
     void dropPendingMagnet(const QString& infoHash);
-    QString writeMagnetCopy(const lt::torrent_handle& handle, const QString& infoHash);
 
     ITorrentProxyProvider* m_proxyProvider;
     ITorrentClientQuestions* m_questions;
-    mutable QRecursiveMutex m_mutex;
+    TorrentStatusStore m_statuses;
     std::unique_ptr<lt::session> m_session;
     std::atomic<bool> m_running{true};
     bool m_proxyUsable = false;
@@ -118,17 +116,10 @@ private:
     // GUI thread only: file key of a copy -> save path, as in app.conf.
     QMap<QString, QString> m_savePaths;
 
-    // Guarded by m_mutex.
+    // The .torrent copies: touched by the worker (a magnet's metadata) and the GUI thread.
+    QMutex m_copiesMutex;
     QHash<QString, QString> m_torrentFiles; // info-hash -> file name of its copy
-    QList<PendingMagnet> m_pendingMagnets;
-    QMap<lt::torrent_handle, lt::torrent_status> m_stats;
-    QList<lt::torrent_status> m_rows; // m_stats' values, rebuilt when m_stats changes
-    QList<lt::torrent_status> m_previousRows; // freed on the worker, see applyStateUpdate()
-    quint64 m_statsVersion = 0;               // counts the changes of m_stats
-    // Removed here but not yet confirmed by the session: a state update already on its way
-    // must not bring them back.
-    QList<lt::torrent_handle> m_removing;
-    TransferFigures m_figures;
+    QList<PendingMagnet> m_pendingMagnets;  // magnet links whose metadata has no copy yet
 };
 
 } // namespace MvpCore
