@@ -293,7 +293,7 @@ int transfer()
         return 1;
     }
     // Alternating, so that the machine's other load falls on all three alike.
-    std::vector<double> engineTotal, engineTransfer, reference, ceiling, engineCpu, busy;
+    std::vector<double> engineTotal, engineTransfer, reference, ceiling, tunnelRaw, engineCpu, busy;
     for (int i = 0; i < runs; ++i) {
         double total = 0, moving = 0, seconds = 0;
         Load load;
@@ -306,6 +306,7 @@ int transfer()
         if (referenceDownload(torrent, tunnelPort, &seconds))
             reference.push_back(megabytesPerSecond(seconds));
         ceiling.push_back(TestSupport::socksThroughputMBs(barePort, sink.port(), downloadBytes));
+        tunnelRaw.push_back(TestSupport::socksThroughputMBs(tunnelPort, sink.port(), downloadBytes));
     }
     const auto best = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
     const auto list = [](const std::vector<double>& v) {
@@ -325,6 +326,9 @@ int transfer()
                 " %.2f (target >= 0.8)\n",
                 best(engineTotal) / best(reference), best(engineTotal) / best(ceiling),
                 best(engineTransfer) / best(ceiling));
+    std::printf("the same bytes through the tunnel library's forward, without BitTorrent: %s MB/s;"
+                " engine / that: %.2f\n",
+                qPrintable(list(tunnelRaw)), best(engineTotal) / best(tunnelRaw));
     std::printf("during the engine's downloads: engine process %s CPU seconds per 256 MiB; whole machine busy %s %%"
                 " (the seeder, the proxy, sshd and ssh share the same %d cores)\n",
                 qPrintable(list(engineCpu)), qPrintable(list(busy)), QThread::idealThreadCount());
