@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cerrno>
@@ -90,9 +91,7 @@ bool PeerNamespace::create()
 {
     const QString peer = QStringLiteral("cvpeer1");
     const QStringList inPeer{ipProgram, QStringLiteral("netns"), QStringLiteral("exec"), m_name};
-    // A run that died under the same process id may have left its namespace behind.
-    QString ignored;
-    runCommand({ipProgram, QStringLiteral("netns"), QStringLiteral("delete"), m_name}, &ignored);
+    removeLeftovers();
     m_created = run({ipProgram, QStringLiteral("netns"), QStringLiteral("add"), m_name});
     if (!m_created)
         return false;
@@ -117,6 +116,21 @@ bool PeerNamespace::create()
                 QStringLiteral("via"), QString::fromLatin1(peerAddress)});
 }
 
+// A run that was killed leaves its namespace behind (its servers died with it).
+void PeerNamespace::removeLeftovers()
+{
+    const QString prefix = QStringLiteral("corvalis-peers-");
+    const QStringList names = QDir(QStringLiteral("/run/netns")).entryList({prefix + QLatin1Char('*')}, QDir::Files);
+    for (const QString& name : names) {
+        const QString pid = name.mid(prefix.size());
+        if (name != m_name && QFileInfo::exists(QStringLiteral("/proc/") + pid))
+            continue;
+        QString ignored;
+        runCommand({ipProgram, QStringLiteral("netns"), QStringLiteral("delete"), name}, &ignored);
+        QDir(QStringLiteral("/etc/netns/") + name).removeRecursively();
+    }
+}
+
 bool PeerNamespace::addHostName(const QString& hostName, const QString& address)
 {
     const QByteArray hosts = "127.0.0.1 localhost\n" + address.toLatin1() + ' ' + hostName.toLatin1() + '\n';
@@ -130,6 +144,7 @@ bool PeerNamespace::addHostName(const QString& hostName, const QString& address)
 void PeerNamespace::destroy()
 {
     QDir(hostsFolder()).removeRecursively();
+    QDir().rmdir(QStringLiteral("/etc/netns")); // only when no other namespace uses it
     if (m_created) {
         QString ignored;
         runCommand({ipProgram, QStringLiteral("netns"), QStringLiteral("delete"), m_name}, &ignored);

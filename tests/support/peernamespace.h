@@ -44,6 +44,7 @@ public:
 
 private:
     bool run(const QStringList& command);
+    void removeLeftovers();
     QString hostsFolder() const;
 
     QString m_name;
