@@ -2,8 +2,8 @@
 // `ssh -N -L` answered on a pseudo-terminal, in one run on the same loopback sshd.
 #include "hollowway/hollowway.h"
 
+#include "support/bareforward.h"
 #include "support/sshfixture.h"
-#include "support/socksclient.h"
 
 #include <QCoreApplication>
 
@@ -11,19 +11,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <netinet/in.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using TestSupport::SshFixture;
@@ -52,18 +42,6 @@ void onStopped(unsigned short)
     std::lock_guard<std::mutex> lock(g_mutex);
     g_stopped = true;
     g_changed.notify_all();
-}
-
-bool portAccepts(unsigned short port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
 }
 
 double median(std::vector<double> v)
@@ -104,133 +82,10 @@ void libraryStop()
     g_changed.wait_for(lock, std::chrono::seconds(15), [] { return g_stopped; });
 }
 
-// Bare ssh on a pseudo-terminal: from fork to the forward accepting.
-pid_t bareStart(const SshFixture& fixture, double* ms)
-{
-    const std::string forward = std::to_string(barePort) + ":127.0.0.1:1080";
-    const std::string port = std::to_string(fixture.sshPort());
-    const std::string user = SshFixture::user().toStdString();
-    const std::string password = SshFixture::password().toStdString() + "\n";
-    const auto t0 = Clock::now();
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        execl("/usr/bin/ssh", "/usr/bin/ssh", "-o", "UserKnownHostsFile=/dev/null", "-o",
-              "StrictHostKeyChecking=no", "-N", "-L", forward.c_str(), "-l", user.c_str(),
-              "127.0.0.1", "-p", port.c_str(), static_cast<char*>(nullptr));
-        _exit(3);
-    }
-    std::string seen;
-    bool typed = false;
-    while (Clock::now() - t0 < std::chrono::seconds(30)) {
-        pollfd in{master, POLLIN, 0};
-        if (poll(&in, 1, typed ? 1 : 100) > 0) {
-            char buffer[256];
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0)
-                seen.append(buffer, size_t(n));
-        }
-        if (!typed && seen.find("assword:") != std::string::npos) {
-            [[maybe_unused]] ssize_t w = write(master, password.data(), password.size());
-            typed = true;
-        }
-        if (typed && portAccepts(barePort)) {
-            *ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            // The master stays open (leaked on purpose) so that the client keeps its terminal.
-            return child;
-        }
-    }
-    *ms = -1;
-    return child;
-}
-
-void bareStop(pid_t child)
-{
-    kill(child, SIGTERM);
-    int status = 0;
-    waitpid(child, &status, 0);
-}
-
-// A target that reads an 8-byte length and that many bytes, then answers one byte: the
-// sender's clock stops only when everything has arrived. One direction only, because a
-// single-threaded proxy copying both ways at once could block on itself.
-class Sink
-{
-public:
-    bool start()
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_fd, 4) != 0
-            || getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-            return false;
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { run(); });
-        m_thread.detach();
-        return true;
-    }
-    unsigned short port() const { return m_port; }
-
-private:
-    void run()
-    {
-        std::vector<char> buffer(1 << 16);
-        for (;;) {
-            const int c = accept(m_fd, nullptr, nullptr);
-            if (c < 0)
-                return;
-            unsigned long long wanted = 0, got = 0;
-            if (recv(c, &wanted, sizeof wanted, MSG_WAITALL) == sizeof wanted) {
-                while (got < wanted) {
-                    const ssize_t n = recv(c, buffer.data(), buffer.size(), 0);
-                    if (n <= 0)
-                        break;
-                    got += static_cast<unsigned long long>(n);
-                }
-                const char done = 1;
-                send(c, &done, 1, MSG_NOSIGNAL);
-            }
-            close(c);
-        }
-    }
-
-    int m_fd = -1;
-    unsigned short m_port = 0;
-    std::thread m_thread;
-};
-
 // MB/s of the payload sent through the SOCKS proxy behind `proxyPort` to the sink.
 double throughputMBs(unsigned short proxyPort, unsigned short sinkPort)
 {
-    TestSupport::SocksClient client;
-    if (!client.connectThrough(proxyPort, sinkPort, 10000)) {
-        std::fprintf(stderr, "SOCKS connect through %u: %s\n", proxyPort, qPrintable(client.errorString()));
-        return -1;
-    }
-    const int fd = client.descriptor();
-    const int flags = fcntl(fd, F_GETFL);
-    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::vector<char> out(1 << 16, 'x');
-    const unsigned long long total = payloadBytes;
-    const auto t0 = Clock::now();
-    if (send(fd, &total, sizeof total, MSG_NOSIGNAL) != sizeof total)
-        return -1;
-    long long sent = 0;
-    while (sent < payloadBytes) {
-        const ssize_t n = send(fd, out.data(), size_t(std::min<long long>(out.size(), payloadBytes - sent)),
-                               MSG_NOSIGNAL);
-        if (n <= 0)
-            return -1;
-        sent += n;
-    }
-    char done = 0;
-    if (recv(fd, &done, 1, MSG_WAITALL) != 1)
-        return -1;
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    return double(payloadBytes) / (1024.0 * 1024.0) / s;
+    return TestSupport::socksThroughputMBs(proxyPort, sinkPort, payloadBytes);
 }
 
 double cpuSeconds()
@@ -253,7 +108,7 @@ int main(int argc, char** argv)
         return 1;
     }
     hollowway_set_status_callback(onStatus);
-    Sink sink;
+    TestSupport::ByteSink sink;
     if (!sink.start())
         return 1;
 
@@ -263,7 +118,9 @@ int main(int argc, char** argv)
         lib.push_back(libraryConnectMs(fixture, firstStart));
         libraryStop();
         double ms = 0;
-        bareStop(bareStart(fixture, &ms));
+        TestSupport::BareSshForward forward;
+        forward.start(fixture, barePort, &ms);
+        forward.stop();
         bare.push_back(ms);
     }
     const double libMs = median(lib), bareMs = median(bare);
@@ -280,8 +137,8 @@ int main(int argc, char** argv)
     std::printf("throughput through microsocks alone: %.1f MB/s\n",
                 throughputMBs(SshFixture::socksPort, sink.port()));
     libraryConnectMs(fixture, firstStart);
-    double ms = 0;
-    const pid_t bareChild = bareStart(fixture, &ms);
+    TestSupport::BareSshForward bareForward;
+    bareForward.start(fixture, barePort);
     // Alternating, best of three each: the machine's other load moves single figures a lot.
     double libBest = 0, bareBest = 0;
     for (int i = 0; i < 3; ++i) {
@@ -290,7 +147,7 @@ int main(int argc, char** argv)
     }
     std::printf("throughput (256 MiB, best of 3): library %.1f MB/s, bare ssh %.1f MB/s, ratio %.2f (target >= 0.95)\n",
                 libBest, bareBest, libBest / bareBest);
-    bareStop(bareChild);
+    bareForward.stop();
 
     const double before = cpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(10));

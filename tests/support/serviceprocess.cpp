@@ -61,12 +61,12 @@ bool ServiceProcess::startUntilLine(const QString& program, const QStringList& a
 }
 
 bool ServiceProcess::start(const QString& program, const QStringList& arguments, quint16 port,
-                           int timeoutMs)
+                           int timeoutMs, const QString& host)
 {
     if (!launch(program, arguments, timeoutMs))
         return false;
     const bool ready = waitUntil([&] {
-        return m_process.state() == QProcess::NotRunning || portAccepts(port);
+        return m_process.state() == QProcess::NotRunning || portAccepts(host, port);
     }, timeoutMs);
     if (!ready || m_process.state() == QProcess::NotRunning) {
         m_error = QStringLiteral("%1 did not accept on port %2: %3")
@@ -75,6 +75,14 @@ bool ServiceProcess::start(const QString& program, const QStringList& arguments,
         return false;
     }
     return true;
+}
+
+bool ServiceProcess::start(const ServicePlace& place, const QString& program, const QStringList& arguments,
+                           quint16 port, int timeoutMs)
+{
+    killWithParent();
+    return start(place.program(program), place.arguments(program, arguments), port, timeoutMs,
+                 place.address);
 }
 
 void ServiceProcess::stop()
@@ -90,8 +98,13 @@ void ServiceProcess::stop()
 
 bool portAccepts(quint16 port, int timeoutMs)
 {
+    return portAccepts(QStringLiteral("127.0.0.1"), port, timeoutMs);
+}
+
+bool portAccepts(const QString& host, quint16 port, int timeoutMs)
+{
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.connectToHost(QHostAddress(host), port);
     return socket.waitForConnected(timeoutMs);
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "support/serviceplace.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 namespace TestSupport {
 
-// A server program started for a test, ready once its TCP port on 127.0.0.1 accepts,
-// and stopped (terminate, then kill) when the object goes.
+// A server program started for a test, ready once its TCP port accepts (on 127.0.0.1 unless
+// told otherwise), and stopped (terminate, then kill) when the object goes.
 class ServiceProcess
 {
 public:
@@ -16,8 +18,12 @@ public:
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
 
-    // Starts the program and waits, at most `timeoutMs`, until `port` accepts.
+    // Starts the program and waits, at most `timeoutMs`, until `port` of `host` accepts.
     bool start(const QString& program, const QStringList& arguments, quint16 port,
+               int timeoutMs = 10000, const QString& host = QStringLiteral("127.0.0.1"));
+    // The same at a place (loopback, or a namespace of the test's own); the program dies
+    // with the test, so that a crashed test leaves no server behind.
+    bool start(const ServicePlace& place, const QString& program, const QStringList& arguments, quint16 port,
                int timeoutMs = 10000);
     // Starts the program and waits, at most `timeoutMs`, for an output line beginning with
     // `prefix` (a server that reports the port it took); the rest of that line in `rest`.
@@ -41,6 +47,8 @@ private:
 
 // Whether 127.0.0.1:port accepts a TCP connection now.
 bool portAccepts(quint16 port, int timeoutMs = 200);
+// Whether host:port accepts a TCP connection now.
+bool portAccepts(const QString& host, quint16 port, int timeoutMs = 200);
 // A TCP port on 127.0.0.1 that nothing listens on at the moment of the call.
 quint16 freeTcpPort();
 

@@ -1,0 +1,433 @@
+#include "mvpcore/torrentclient/torrentclient.h"
+
+#include "core/applicationsettings.h"
+#include "core/global.h"
+#include "mvpcore/torrentclient/magnethash.h"
+#include "mvpcore/torrentclient/torrentfilenames.h"
+#include "mvpcore/torrentclient/torrentmetadata.h"
+#include "mvpcore/torrentclient/torrentsessionsettings.h"
+#include "mvpcore/torrentclient/trackerfilter.h"
+
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/magnet_uri.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/torrent_info.hpp>
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <exception>
+#include <vector>
+
+namespace MvpCore {
+
+namespace {
+
+constexpr int alertWaitMicroseconds = 1'000'000;
+
+// Torrents start at once, managed by the session's queue; the library would otherwise add
+// them paused and start them at its next queue tick.
+void startAtOnce(lt::add_torrent_params& params)
+{
+    params.flags &= ~lt::torrent_flags::paused;
+    params.flags |= lt::torrent_flags::auto_managed;
+}
+
+lt::add_torrent_params paramsFor(std::shared_ptr<lt::torrent_info> info, const QString& savePath)
+{
+    TrackerFilter::filter(*info);
+    lt::add_torrent_params params;
+    params.ti = std::move(info);
+    params.save_path = savePath.toStdString();
+    startAtOnce(params);
+    return params;
+}
+
+} // namespace
+
+TorrentClient::TorrentClient(ITorrentProxyProvider* proxyProvider, ITorrentClientQuestions* questions,
+                             QObject* parent)
+    : QThread(parent), m_proxyProvider(proxyProvider), m_questions(questions)
+{
+    initSession();
+}
+
+TorrentClient::~TorrentClient()
+{
+    m_running = false;
+    // Any notice ends the worker's wait at once instead of after up to a second.
+    if (m_session)
+        m_session->post_session_stats();
+    wait();
+    m_session.reset();
+}
+
+void TorrentClient::initSession()
+{
+    if (m_session)
+        return;
+    const TorrentProxyEndpoint proxy =
+        m_proxyProvider ? m_proxyProvider->torrentProxyEndpoint() : TorrentProxyEndpoint();
+    m_proxyUsable = proxy.isUsable();
+    // Without a proxy there is nowhere to send anything: the session stays paused.
+    const lt::session_flags_t flags = m_proxyUsable ? lt::session_flags_t{} : lt::session::paused;
+    if (!m_proxyUsable)
+        qWarning("Built-in client: no proxy to connect through; torrents stay paused");
+    try {
+        m_session = std::make_unique<lt::session>(lt::session_params(TorrentSessionSettings::build(proxy)),
+                                                  flags);
+    } catch (const std::exception& e) {
+        qWarning("Error: %s", e.what());
+        return;
+    }
+    loadTorrents();
+}
+
+void TorrentClient::run()
+{
+    std::vector<lt::alert*> alerts;
+    while (m_running) {
+        if (!m_session) {
+            msleep(100);
+            continue;
+        }
+        if (!m_session->wait_for_alert(lt::microseconds(alertWaitMicroseconds)))
+            continue;
+        // The library frees the previous batch at the next fetch.
+        m_session->pop_alerts(&alerts);
+        for (lt::alert* alert : alerts)
+            handleAlert(alert);
+    }
+}
+
+QString TorrentClient::torrentsDirPath() const
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::HomeLocation)
+        + QDir::separator() + Core::Global().appName();
+    if (!QFileInfo(path).isDir() && !QDir().mkpath(path))
+        return QString();
+    return QFileInfo(path).isDir() ? path : QString();
+}
+
+void TorrentClient::loadTorrents()
+{
+    const QString dir = torrentsDirPath();
+    if (dir.isEmpty())
+        return;
+    Core::ApplicationSettings* settings = Core::ApplicationSettings::instance();
+    const Core::ApplicationSettings::TorrentsParams stored = settings->torrentsParams();
+    m_savePaths = stored.torrentSavePaths;
+    const QStringList files = QDir(dir).entryList({QStringLiteral("*.torrent")}, QDir::Files);
+    for (const QString& fileName : files) {
+        const QString key = TorrentFileNames::fileKey(fileName);
+        if (!m_savePaths.contains(key))
+            m_savePaths.insert(key, stored.savePath);
+        std::shared_ptr<lt::torrent_info> info = TorrentMetadata::load(dir + QDir::separator() + fileName);
+        if (!info)
+            continue;
+        const QString hash = TorrentMetadata::hashText(info->info_hashes());
+        m_session->async_add_torrent(paramsFor(std::move(info), m_savePaths.value(key)));
+        QMutexLocker locker(&m_copiesMutex);
+        m_torrentFiles.insert(hash, fileName);
+    }
+    storeSavePaths();
+}
+
+bool TorrentClient::isNewTorrentFile(const QString& path) const
+{
+    const std::shared_ptr<lt::torrent_info> info = TorrentMetadata::load(path);
+    return info && m_session && !findTorrent(TorrentMetadata::hashText(info->info_hashes())).is_valid();
+}
+
+void TorrentClient::openTorrentFile(const QString& filePath, const QString& savePath)
+{
+    const QString dir = torrentsDirPath();
+    if (dir.isEmpty() || !m_session)
+        return;
+    const QString fileName = QFileInfo(filePath).fileName();
+    const QString copyPath = dir + QDir::separator() + fileName;
+    QFile::copy(filePath, copyPath); // an existing copy of that name stays and is used
+    std::shared_ptr<lt::torrent_info> info = TorrentMetadata::load(copyPath);
+    if (!info)
+        return;
+    const QString hash = TorrentMetadata::hashText(info->info_hashes());
+    if (findTorrent(hash).is_valid()) {
+        qDebug("/!\\ Torrent is already in download list");
+        return;
+    }
+    lt::error_code error;
+    m_session->add_torrent(paramsFor(std::move(info), savePath), error);
+    if (error) {
+        qWarning("Error: %s", error.message().c_str());
+        return;
+    }
+    rememberCopy(hash, fileName, savePath);
+}
+
+void TorrentClient::addMagnetUri(const QString& uri, const QString& savePath)
+{
+    const QString hash = magnetUriToHash(uri);
+    if (hash.isEmpty() || !m_session)
+        return;
+    const QString dir = torrentsDirPath();
+    const QString savedCopy = hash + QStringLiteral(".torrent");
+    if (!dir.isEmpty() && QFileInfo(dir + QDir::separator() + savedCopy).isFile()) {
+        addTorrentFile(dir + QDir::separator() + savedCopy, savePath);
+        return;
+    }
+    if (findTorrent(hash).is_valid()) {
+        if (m_questions)
+            m_questions->warnTorrentAlreadyQueued();
+        else
+            qDebug("/!\\ Torrent is already in download list");
+        return;
+    }
+    lt::error_code error;
+    lt::add_torrent_params params = lt::parse_magnet_uri(uri.toStdString(), error);
+    if (error) {
+        qWarning("Error: %s", error.message().c_str());
+        return;
+    }
+    TrackerFilter::filter(params);
+    params.save_path = savePath.toStdString();
+    startAtOnce(params);
+    QDir().mkpath(savePath);
+    m_session->async_add_torrent(std::move(params));
+    QMutexLocker locker(&m_copiesMutex);
+    dropPendingMagnet(hash);
+    m_pendingMagnets.append({hash, savePath});
+}
+
+// Adds a .torrent copy that already lies in the torrents folder.
+void TorrentClient::addTorrentFile(const QString& path, const QString& savePath)
+{
+    QString localPath = path;
+    if (localPath.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        localPath = QUrl::fromEncoded(localPath.toUtf8()).toLocalFile();
+    if (localPath.isEmpty())
+        return;
+    qInfo("Adding %s to download list", qPrintable(localPath));
+    qDebug() << "Loading torrent at" << localPath;
+    std::shared_ptr<lt::torrent_info> info = TorrentMetadata::load(localPath);
+    if (!info || !info->is_valid())
+        return;
+    const QString hash = TorrentMetadata::hashText(info->info_hashes());
+    qInfo(" -> Hash: %s", qPrintable(hash));
+    qInfo(" -> Name: %s", info->name().c_str());
+    if (findTorrent(hash).is_valid()) {
+        qDebug("/!\\ Torrent is already in download list");
+        return;
+    }
+    if (info->num_files() <= 0)
+        return;
+    QDir().mkpath(savePath);
+    qInfo("addTorrent: using save_path: %s", qPrintable(savePath));
+    m_session->async_add_torrent(paramsFor(std::move(info), savePath));
+    rememberCopy(hash, QFileInfo(localPath).fileName(), savePath);
+}
+
+// The copy's save path goes to app.conf, so the next start restores the torrent into the
+// folder the user chose.
+void TorrentClient::rememberCopy(const QString& infoHash, const QString& fileName, const QString& savePath)
+{
+    {
+        QMutexLocker locker(&m_copiesMutex);
+        m_torrentFiles.insert(infoHash, fileName);
+    }
+    m_savePaths.insert(TorrentFileNames::fileKey(fileName), savePath);
+    storeSavePaths();
+}
+
+void TorrentClient::storeSavePaths()
+{
+    Core::ApplicationSettings* settings = Core::ApplicationSettings::instance();
+    Core::ApplicationSettings::TorrentsParams params = settings->torrentsParams();
+    params.torrentSavePaths = m_savePaths;
+    settings->setTorrentsParams(params);
+    settings->write();
+}
+
+QString TorrentClient::magnetUriToHash(const QString& uri)
+{
+    return MagnetHash::fromUri(uri);
+}
+
+lt::torrent_handle TorrentClient::findTorrent(const QString& infoHash) const
+{
+    return m_session ? m_session->find_torrent(TorrentMetadata::hashFromText(infoHash)) : lt::torrent_handle();
+}
+
+void TorrentClient::removeTorrent(int row)
+{
+    lt::torrent_status status;
+    if (!m_session || !m_statuses.statusAt(row, &status))
+        return;
+    if (!m_questions || !m_questions->confirmTorrentRemoval())
+        return;
+    const QString hash = TorrentMetadata::hashText(status.info_hashes);
+    QString fileName;
+    {
+        QMutexLocker locker(&m_copiesMutex);
+        fileName = m_torrentFiles.value(hash);
+        dropPendingMagnet(hash);
+    }
+    m_statuses.remove(status.handle);
+    try {
+        m_session->remove_torrent(status.handle); // the downloaded files stay
+    } catch (const std::exception& e) {
+        qWarning("Error: %s", e.what());
+    }
+    if (fileName.isEmpty())
+        fileName = TorrentFileNames::safeFileName(QString::fromStdString(status.name), hash);
+    const QString dir = torrentsDirPath();
+    if (dir.isEmpty() || !TorrentFileNames::isPlainFileName(fileName))
+        return;
+    QFile::remove(dir + QDir::separator() + fileName);
+    m_savePaths.remove(TorrentFileNames::fileKey(fileName));
+    storeSavePaths();
+}
+
+void TorrentClient::startStopTorrent(int rowIndex)
+{
+    lt::torrent_status row;
+    if (!m_statuses.statusAt(rowIndex, &row))
+        return;
+    const lt::torrent_handle handle = row.handle;
+    try {
+        const lt::torrent_status status = handle.status({});
+        if (status.flags & lt::torrent_flags::paused) {
+            handle.resume();
+            handle.set_flags(lt::torrent_flags::auto_managed);
+        } else {
+            // Not managed first, or the queue could start it again right away.
+            handle.unset_flags(lt::torrent_flags::auto_managed);
+            handle.pause(lt::torrent_handle::graceful_pause);
+        }
+    } catch (const std::exception& e) {
+        qWarning("Error: %s", e.what()); // removed meanwhile
+    }
+}
+
+void TorrentClient::stop()
+{
+    if (m_session)
+        m_session->pause();
+}
+
+void TorrentClient::resume()
+{
+    if (m_session && m_proxyUsable)
+        m_session->resume();
+}
+
+bool TorrentClient::isPaused() const
+{
+    return !m_session || m_session->is_paused();
+}
+
+void TorrentClient::updateStatistics()
+{
+    if (!m_session)
+        return;
+    // What the tables show: no piece maps, which would only cost copies.
+    m_session->post_torrent_updates(lt::torrent_handle::query_name | lt::torrent_handle::query_save_path
+                                    | lt::torrent_handle::query_torrent_file);
+    m_session->post_session_stats();
+}
+
+QMap<lt::torrent_handle, lt::torrent_status> TorrentClient::getStats() const
+{
+    return m_statuses.stats();
+}
+
+QList<lt::torrent_status> TorrentClient::getStatsValues() const
+{
+    return m_statuses.rows();
+}
+
+int TorrentClient::downloadRate() const
+{
+    return m_statuses.figures().downloadRate();
+}
+
+int TorrentClient::uploadRate() const
+{
+    return m_statuses.figures().uploadRate();
+}
+
+qint64 TorrentClient::totalDownload() const
+{
+    return m_statuses.figures().totalDownload();
+}
+
+qint64 TorrentClient::totalUpload() const
+{
+    return m_statuses.figures().totalUpload();
+}
+
+// Worker thread from here on.
+
+void TorrentClient::handleAlert(lt::alert* alert)
+{
+    if (auto* update = lt::alert_cast<lt::state_update_alert>(alert)) {
+        m_statuses.apply(update->status);
+        saveOnePendingMagnet();
+    } else if (auto* stats = lt::alert_cast<lt::session_stats_alert>(alert)) {
+        m_statuses.updateFigures(stats->counters(), stats->timestamp());
+    } else if (lt::alert_cast<lt::torrent_finished_alert>(alert)) {
+        emit torrentMessage(QString::fromStdString(alert->message()));
+    } else if (auto* removed = lt::alert_cast<lt::torrent_removed_alert>(alert)) {
+        m_statuses.forget(removed->handle);
+    } else if (alert->category() & lt::alert_category::error) {
+        qWarning("Error: %s", alert->message().c_str());
+    }
+}
+
+// Under m_copiesMutex.
+void TorrentClient::dropPendingMagnet(const QString& infoHash)
+{
+    m_pendingMagnets.removeIf([&](const PendingMagnet& magnet) { return magnet.infoHash == infoHash; });
+}
+
+// Writes the .torrent copy of at most one magnet link whose metadata has arrived.
+void TorrentClient::saveOnePendingMagnet()
+{
+    QList<PendingMagnet> pending;
+    {
+        QMutexLocker locker(&m_copiesMutex);
+        pending = m_pendingMagnets;
+    }
+    for (const PendingMagnet& magnet : std::as_const(pending)) {
+        const lt::torrent_handle handle = findTorrent(magnet.infoHash);
+        try {
+            if (!handle.is_valid() || !handle.status({}).has_metadata)
+                continue;
+        } catch (const std::exception&) {
+            continue;
+        }
+        const QString dir = torrentsDirPath();
+        const QString fileName = dir.isEmpty() ? QString() : TorrentMetadata::writeCopy(handle, magnet.infoHash, dir);
+        if (fileName.isEmpty())
+            qWarning("Cannot keep the metadata of %s for the next start", qPrintable(magnet.infoHash));
+        {
+            QMutexLocker locker(&m_copiesMutex);
+            dropPendingMagnet(magnet.infoHash);
+        }
+        if (!fileName.isEmpty()) {
+            // app.conf belongs to the GUI thread, where this object lives.
+            const QString hash = magnet.infoHash;
+            const QString savePath = magnet.savePath;
+            QMetaObject::invokeMethod(this, [this, hash, fileName, savePath] {
+                rememberCopy(hash, fileName, savePath);
+            }, Qt::QueuedConnection);
+        }
+        return;
+    }
+}
+
+} // namespace MvpCore

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "mvpcore/torrentclient/itorrentclientquestions.h"
+#include "mvpcore/torrentclient/itorrentproxyprovider.h"
+#include "mvpcore/torrentclient/torrentstatusstore.h"
+
+#include <libtorrent/fwd.hpp>
+#include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace MvpCore {
+
+// The engine of the built-in client: one torrent session whose every connection goes
+// through the SOCKS5 proxy of the provider, the torrents of earlier runs restored from their
+// .torrent copies in the torrents folder, and the latest status of every torrent for the
+// table models.
+//
+// The thread's worker drains the session's notices; every other operation runs on the
+// thread that created the object. Rows are positions in getStatsValues(), valid only
+// against the same copy.
+class TorrentClient : public QThread
+{
+    Q_OBJECT
+
+public:
+    // Neither interface is owned; both must outlive the object. Without `questions` every
+    // removal is refused and a duplicate link is only logged.
+    TorrentClient(ITorrentProxyProvider* proxyProvider, ITorrentClientQuestions* questions,
+                  QObject* parent = nullptr);
+    // Ends the worker (within one alert wait, about a second), then shuts the session down.
+    ~TorrentClient() override;
+
+    // True when the file is a torrent that is not in the session yet.
+    bool isNewTorrentFile(const QString& path) const;
+    // Copies the file into the torrents folder (an existing copy of that name is kept and
+    // used) and adds it, downloading into savePath.
+    void openTorrentFile(const QString& filePath, const QString& savePath);
+    // Adds the link, or the copy "<info-hash>.torrent" when the torrents folder has one.
+    void addMagnetUri(const QString& uri, const QString& savePath);
+    // 40 lower-case hex digits, or empty when the link has no usable info-hash.
+    static QString magnetUriToHash(const QString& uri);
+    // Asks the user, then removes the torrent and its .torrent copy; the data stays.
+    void removeTorrent(int row);
+    // Pauses a running torrent, resumes a paused one.
+    void startStopTorrent(int rowIndex);
+    // Pause and resume the whole session.
+    void stop();
+    void resume();
+    // Asks the session for fresh statuses and figures; they arrive on the worker.
+    void updateStatistics();
+
+    QMap<lt::torrent_handle, lt::torrent_status> getStats() const;
+    // The statuses in row order; an implicitly shared copy, cheap to take.
+    QList<lt::torrent_status> getStatsValues() const;
+    // The folder "Corvalis" in the home folder, created on demand; empty when it cannot be.
+    QString torrentsDirPath() const;
+
+    // Session-wide figures, payload and protocol, as of the last statistics update.
+    int downloadRate() const;
+    int uploadRate() const;
+    qint64 totalDownload() const;
+    qint64 totalUpload() const;
+
+    // Guards the statuses and the figures; a holder takes no other lock of this object.
+    QRecursiveMutex& mutex() const { return m_statuses.mutex(); }
+    bool hasSession() const { return m_session != nullptr; }
+    // True while the whole session is paused (stop(), or no usable proxy).
+    bool isPaused() const;
+
+signals:
+    // A torrent finished; emitted on the worker thread.
+    void torrentMessage(const QString& msg);
+
+public slots:
+    // Creates the session with all its settings and restores the saved torrents.
+    void initSession();
+
+protected:
+    void run() override;
+
+private:
+    struct PendingMagnet
+    {
+        QString infoHash;
+        QString savePath;
+    };
+
+    void loadTorrents();
+    void addTorrentFile(const QString& path, const QString& savePath);
+    void rememberCopy(const QString& infoHash, const QString& fileName, const QString& savePath);
+    void storeSavePaths();
+    lt::torrent_handle findTorrent(const QString& infoHash) const;
+
+    void handleAlert(lt::alert* alert);
+    void saveOnePendingMagnet();
+    void dropPendingMagnet(const QString& infoHash);
+
+    ITorrentProxyProvider* m_proxyProvider;
+    ITorrentClientQuestions* m_questions;
+    TorrentStatusStore m_statuses;
+    std::unique_ptr<lt::session> m_session;
+    std::atomic<bool> m_running{true};
+    bool m_proxyUsable = false;
+
+    // GUI thread only: file key of a copy -> save path, as in app.conf.
+    QMap<QString, QString> m_savePaths;
+
+    // The .torrent copies: touched by the worker (a magnet's metadata) and the GUI thread.
+    QMutex m_copiesMutex;
+    QHash<QString, QString> m_torrentFiles; // info-hash -> file name of its copy
+    QList<PendingMagnet> m_pendingMagnets;  // magnet links whose metadata has no copy yet
+};
+
+} // namespace MvpCore

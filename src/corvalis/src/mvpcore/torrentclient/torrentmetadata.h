@@ -1,0 +1,35 @@
+#pragma once
+
+#include <libtorrent/fwd.hpp>
+#include <libtorrent/info_hash.hpp>
+#include <libtorrent/sha1_hash.hpp>
+
+#include <QString>
+
+#include <memory>
+
+namespace MvpCore {
+
+// Reading and writing .torrent files, and the info-hash as text.
+class TorrentMetadata
+{
+public:
+    // Reads through Qt, so that any file name works whatever the library makes of path
+    // texts; null for a file that cannot be read or is no torrent.
+    static std::shared_ptr<lt::torrent_info> load(const QString& path);
+
+    // 40 lower-case hex digits: the v1 hash, or the truncated v2 hash of a v2-only torrent
+    // (the hash a magnet link names).
+    static QString hashText(const lt::info_hash_t& hashes);
+    static QString hashText(const lt::sha1_hash& hash);
+    // From 40 hex digits; all zero for anything else.
+    static lt::sha1_hash hashFromText(const QString& text);
+
+    // Writes the metadata of a torrent of the session as a .torrent file into `folder` and
+    // returns its file name, or an empty string. The name comes from the torrent's own,
+    // which its peers chose: it is made safe, stays inside the folder, and never replaces
+    // the copy of another torrent ("<info-hash>.torrent" then).
+    static QString writeCopy(const lt::torrent_handle& handle, const QString& infoHash, const QString& folder);
+};
+
+} // namespace MvpCore

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "mvpcore/torrentclient/transferfigures.h"
+
+#include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include <QList>
+#include <QMap>
+#include <QRecursiveMutex>
+
+#include <vector>
+
+namespace MvpCore {
+
+// The latest status of every torrent and the session's transfer figures, shared between
+// the worker, which applies the session's updates, and the GUI thread, which reads them.
+// Statuses never leave on an update; only a removal takes one out.
+class TorrentStatusStore
+{
+public:
+    QRecursiveMutex& mutex() const { return m_mutex; }
+
+    // Worker: the statuses of a state update (only the changed ones).
+    void apply(const std::vector<lt::torrent_status>& statuses);
+    // Worker: the session confirmed the removal.
+    void forget(const lt::torrent_handle& handle);
+    void updateFigures(lt::span<const std::int64_t> counters, lt::time_point time);
+
+    // Takes the torrent out at once; updates already on their way do not bring it back.
+    void remove(const lt::torrent_handle& handle);
+    // The status at `row`; false for a row past the torrents.
+    bool statusAt(int row, lt::torrent_status* status) const;
+
+    QMap<lt::torrent_handle, lt::torrent_status> stats() const;
+    // In the order of the handles: the rows. An implicitly shared copy.
+    QList<lt::torrent_status> rows() const;
+    TransferFigures figures() const;
+
+private:
+    mutable QRecursiveMutex m_mutex;
+    QMap<lt::torrent_handle, lt::torrent_status> m_stats;
+    QList<lt::torrent_status> m_rows;         // m_stats' values, rebuilt when m_stats changes
+    QList<lt::torrent_status> m_previousRows; // freed on the worker, see apply()
+    quint64 m_version = 0;                    // counts the changes of m_stats
+    QList<lt::torrent_handle> m_removing;     // removed, not yet confirmed by the session
+    TransferFigures m_figures;
+};
+
+} // namespace MvpCore

@@ -1,0 +1,368 @@
+// The engine's own bookkeeping against a real session whose proxy leads nowhere: the
+// torrents folder, app.conf, the user's questions, rows, pause and resume, shutdown.
+#include "enginetestkit.h"
+
+#include "mvpcore/torrentclient/torrentfilenames.h"
+
+#include "support/files.h"
+#include "support/torrentfile.h"
+
+#include <libtorrent/torrent_flags.hpp>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+using namespace EngineTestKit;
+using MvpCore::TorrentClient;
+using MvpCore::TorrentFileNames;
+using TestSupport::TorrentFile;
+
+namespace {
+
+int rowOf(const TorrentClient& client, const QString& infoHash)
+{
+    const QList<lt::torrent_status> rows = client.getStatsValues();
+    for (int row = 0; row < rows.size(); ++row) {
+        const lt::sha1_hash hash = rows.at(row).info_hashes.get_best();
+        if (QByteArray(hash.data(), int(hash.size())).toHex() == infoHash.toLatin1())
+            return row;
+    }
+    return -1;
+}
+
+bool waitForRowCount(TorrentClient& client, int count, int timeoutMs = 10000)
+{
+    return TestSupport::waitUntil([&] {
+        client.updateStatistics();
+        QTest::qWait(30);
+        return client.getStatsValues().size() == count;
+    }, timeoutMs);
+}
+
+QString savePathOf(TorrentClient& client, const QString& infoHash)
+{
+    QString path;
+    waitForTorrent(client, infoHash, [&](const lt::torrent_status& status) {
+        path = QString::fromStdString(status.save_path);
+        return true;
+    }, 10000);
+    return path;
+}
+
+} // namespace
+
+class TestTorrentClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void readsTheProxyOnce();
+    void restoresSavedTorrentsIntoTheDefaultPath();
+    void restoresWithTheRecordedSavePath();
+    void unreadableCopyIsSkippedAndKept();
+    void isNewTorrentFile_data();
+    void isNewTorrentFile();
+    void openTorrentFileCopiesAndRecords();
+    void existingCopyOfTheSameNameIsUsed();
+    void duplicateMagnetIsWarnedAbout();
+    void magnetUsesTheCopyNamedAfterItsHash();
+    void magnetWithoutHashAddsNothing();
+    void removeAsksFirst();
+    void removedTorrentDoesNotComeBack();
+    void rowsPastTheEndDoNothing();
+    void startStopPausesAndResumes();
+    void sessionPauseAndResume();
+    void withoutProxyNothingRuns();
+    void destructionWhileTheWorkerWaits();
+
+private:
+    TorrentFile addCopy(const QByteArray& name, const QString& fileName);
+    std::unique_ptr<TorrentClient> makeClient();
+
+    std::unique_ptr<EngineHome> m_home;
+    FixedProxy m_proxy{deadEndpoint()};
+    ScriptedQuestions m_questions;
+};
+
+void TestTorrentClient::init()
+{
+    m_home = std::make_unique<EngineHome>();
+    QVERIFY(m_home->isValid());
+    m_questions = ScriptedQuestions();
+    m_proxy.asked = 0;
+}
+
+void TestTorrentClient::cleanup()
+{
+    m_home.reset();
+}
+
+std::unique_ptr<TorrentClient> TestTorrentClient::makeClient()
+{
+    auto client = std::make_unique<TorrentClient>(&m_proxy, &m_questions);
+    client->start();
+    return client;
+}
+
+TorrentFile TestTorrentClient::addCopy(const QByteArray& name, const QString& fileName)
+{
+    const TorrentFile torrent = TorrentFile::make(name, "content of " + name);
+    TestSupport::writeFile(m_home->torrentsFolder() + "/" + fileName, torrent.bytes);
+    return torrent;
+}
+
+void TestTorrentClient::readsTheProxyOnce()
+{
+    auto client = makeClient();
+    QVERIFY(client->hasSession());
+    client->stop();
+    client->resume();
+    QCOMPARE(m_proxy.asked, 1);
+}
+
+void TestTorrentClient::restoresSavedTorrentsIntoTheDefaultPath()
+{
+    const TorrentFile first = addCopy("first", "First One.torrent");
+    const TorrentFile second = addCopy("second", "second.torrent");
+    auto client = makeClient();
+    QVERIFY(waitForRowCount(*client, 2));
+    const QString defaultPath = Core::ApplicationSettings::defaultSavePath();
+    QCOMPARE(savePathOf(*client, first.infoHash), defaultPath);
+    QCOMPARE(savePathOf(*client, second.infoHash), defaultPath);
+    const QMap<QString, QString> stored = m_home->storedSavePaths();
+    QCOMPARE(stored.value("Firstz20One.torrent"), defaultPath);
+    QCOMPARE(stored.value("second.torrent"), defaultPath);
+    QCOMPARE(stored.size(), 2);
+}
+
+void TestTorrentClient::restoresWithTheRecordedSavePath()
+{
+    // A folder whose name is outside Latin-1 reaches the library intact.
+    const QString folder = m_home->path() + QStringLiteral("/Загрузки");
+    const TorrentFile torrent = addCopy("film", QStringLiteral("Фильм.torrent"));
+    Core::ApplicationSettings* settings = Core::ApplicationSettings::instance();
+    Core::ApplicationSettings::TorrentsParams params = settings->torrentsParams();
+    params.torrentSavePaths.insert(TorrentFileNames::fileKey(QStringLiteral("Фильм.torrent")), folder);
+    params.torrentSavePaths.insert("gone.torrent", "/nowhere");
+    settings->setTorrentsParams(params);
+    settings->write();
+    auto client = makeClient();
+    QCOMPARE(savePathOf(*client, torrent.infoHash), folder);
+    // An entry whose copy is gone stays.
+    QCOMPARE(m_home->storedSavePaths().value("gone.torrent"), QStringLiteral("/nowhere"));
+}
+
+void TestTorrentClient::unreadableCopyIsSkippedAndKept()
+{
+    TestSupport::writeFile(m_home->torrentsFolder() + "/broken.torrent", "d4:infoi3ee");
+    const TorrentFile good = addCopy("good", "good.torrent");
+    auto client = makeClient();
+    QVERIFY(waitForRowCount(*client, 1));
+    QVERIFY(rowOf(*client, good.infoHash) == 0);
+    QVERIFY(QFile::exists(m_home->torrentsFolder() + "/broken.torrent"));
+}
+
+void TestTorrentClient::isNewTorrentFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("isNew");
+    QTest::newRow("new torrent") << TorrentFile::make("fresh", "abc").bytes << true;
+    QTest::newRow("already in the session") << TorrentFile::make("known", "content of known").bytes << false;
+    QTest::newRow("not bencoded") << QByteArray("hello") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("truncated") << TorrentFile::make("cut", "abc").bytes.chopped(5) << false;
+}
+
+void TestTorrentClient::isNewTorrentFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, isNew);
+    addCopy("known", "known.torrent");
+    auto client = makeClient();
+    QVERIFY(waitForRowCount(*client, 1));
+    const QString path = m_home->path() + "/candidate.torrent";
+    QVERIFY(TestSupport::writeFile(path, content));
+    QCOMPARE(client->isNewTorrentFile(path), isNew);
+    QVERIFY(!client->isNewTorrentFile(m_home->path() + "/missing.torrent"));
+}
+
+void TestTorrentClient::openTorrentFileCopiesAndRecords()
+{
+    auto client = makeClient();
+    const TorrentFile torrent = TorrentFile::make("opened", "opened content");
+    const QString source = m_home->path() + QStringLiteral("/Мой файл.torrent");
+    QVERIFY(TestSupport::writeFile(source, torrent.bytes));
+    const QString folder = m_home->path() + QStringLiteral("/Загрузки");
+    QVERIFY(client->isNewTorrentFile(source));
+    client->openTorrentFile(source, folder);
+    QCOMPARE(TestSupport::readFile(m_home->torrentsFolder() + QStringLiteral("/Мой файл.torrent")), torrent.bytes);
+    QCOMPARE(savePathOf(*client, torrent.infoHash), folder);
+    QCOMPARE(m_home->storedSavePaths().value(TorrentFileNames::fileKey(QStringLiteral("Мой файл.torrent"))), folder);
+    QVERIFY(!client->isNewTorrentFile(source));
+    // Opening it again adds nothing.
+    client->openTorrentFile(source, folder);
+    QVERIFY(waitForRowCount(*client, 1));
+}
+
+void TestTorrentClient::existingCopyOfTheSameNameIsUsed()
+{
+    auto client = makeClient();
+    const TorrentFile kept = addCopy("kept", "same.torrent");
+    const TorrentFile other = TorrentFile::make("other", "other content");
+    const QString source = m_home->path() + "/same.torrent";
+    QVERIFY(TestSupport::writeFile(source, other.bytes));
+    client->openTorrentFile(source, m_home->path());
+    QVERIFY(waitForRowCount(*client, 1));
+    QVERIFY(rowOf(*client, kept.infoHash) == 0);
+    QCOMPARE(TestSupport::readFile(m_home->torrentsFolder() + "/same.torrent"), kept.bytes);
+}
+
+void TestTorrentClient::duplicateMagnetIsWarnedAbout()
+{
+    const TorrentFile torrent = addCopy("known", "known.torrent");
+    auto client = makeClient();
+    QVERIFY(waitForRowCount(*client, 1));
+    client->addMagnetUri("magnet:?xt=urn:btih:" + torrent.infoHash.toUpper() + "&dn=again", m_home->path());
+    QCOMPARE(m_questions.alreadyQueuedWarnings, 1);
+    QTest::qWait(300);
+    QVERIFY(waitForRowCount(*client, 1));
+}
+
+void TestTorrentClient::magnetUsesTheCopyNamedAfterItsHash()
+{
+    auto client = makeClient();
+    const TorrentFile torrent = TorrentFile::make("by hash", "content of by hash");
+    const QString fileName = torrent.infoHash + ".torrent";
+    QVERIFY(TestSupport::writeFile(m_home->torrentsFolder() + "/" + fileName, torrent.bytes));
+    const QString folder = m_home->path() + "/chosen";
+    client->addMagnetUri("magnet:?xt=urn:btih:" + torrent.infoHash, folder);
+    QCOMPARE(savePathOf(*client, torrent.infoHash), folder);
+    QCOMPARE(m_questions.alreadyQueuedWarnings, 0);
+    // The folder chosen is kept for the next start.
+    QCOMPARE(m_home->storedSavePaths().value(fileName), folder);
+}
+
+void TestTorrentClient::magnetWithoutHashAddsNothing()
+{
+    auto client = makeClient();
+    client->addMagnetUri("magnet:?xt=urn:btih:ABCDEFGHIJKLMNOPQRSTUVWX", m_home->path());
+    client->addMagnetUri("not a link at all", m_home->path());
+    QTest::qWait(300);
+    QVERIFY(waitForRowCount(*client, 0));
+    QCOMPARE(m_questions.alreadyQueuedWarnings, 0);
+}
+
+void TestTorrentClient::removeAsksFirst()
+{
+    const TorrentFile torrent = addCopy("doomed", "doomed.torrent");
+    const QString data = Core::ApplicationSettings::defaultSavePath() + "/doomed";
+    QVERIFY(TestSupport::writeFile(data, "content of doomed"));
+    auto client = makeClient();
+    QVERIFY(waitForRowCount(*client, 1));
+
+    m_questions.answerYes = false;
+    client->removeTorrent(0);
+    QCOMPARE(m_questions.removalQuestions, 1);
+    QVERIFY(waitForRowCount(*client, 1));
+    QVERIFY(QFile::exists(m_home->torrentsFolder() + "/doomed.torrent"));
+    QVERIFY(m_home->storedSavePaths().contains("doomed.torrent"));
+
+    m_questions.answerYes = true;
+    client->removeTorrent(0);
+    QCOMPARE(m_questions.removalQuestions, 2);
+    QCOMPARE(client->getStatsValues().size(), 0);
+    QVERIFY(!QFile::exists(m_home->torrentsFolder() + "/doomed.torrent"));
+    QVERIFY(!m_home->storedSavePaths().contains("doomed.torrent"));
+    QVERIFY(QFile::exists(data)); // downloaded data stays
+}
+
+// A state update already on its way when the torrent is removed must not bring it back.
+void TestTorrentClient::removedTorrentDoesNotComeBack()
+{
+    addCopy("one", "one.torrent");
+    addCopy("two", "two.torrent");
+    auto client = makeClient();
+    QVERIFY(waitForRowCount(*client, 2));
+    m_questions.answerYes = true;
+    for (int i = 0; i < 5; ++i)
+        client->updateStatistics();
+    client->removeTorrent(0);
+    for (int i = 0; i < 20; ++i) {
+        client->updateStatistics();
+        QTest::qWait(20);
+        QCOMPARE(client->getStatsValues().size(), 1);
+    }
+}
+
+void TestTorrentClient::rowsPastTheEndDoNothing()
+{
+    addCopy("only", "only.torrent");
+    auto client = makeClient();
+    QVERIFY(waitForRowCount(*client, 1));
+    m_questions.answerYes = true;
+    client->removeTorrent(1);
+    client->removeTorrent(-1);
+    client->startStopTorrent(1);
+    QCOMPARE(m_questions.removalQuestions, 0);
+    QVERIFY(waitForRowCount(*client, 1));
+    QVERIFY(QFile::exists(m_home->torrentsFolder() + "/only.torrent"));
+}
+
+void TestTorrentClient::startStopPausesAndResumes()
+{
+    const TorrentFile torrent = addCopy("toggled", "toggled.torrent");
+    auto client = makeClient();
+    QVERIFY(waitForRowCount(*client, 1));
+    // Added torrents wait, paused, for the queue to start them.
+    QVERIFY(waitForTorrent(*client, torrent.infoHash, [](const lt::torrent_status& status) {
+        return !(status.flags & lt::torrent_flags::paused);
+    }, 10000));
+    client->startStopTorrent(0);
+    QVERIFY(waitForTorrent(*client, torrent.infoHash, [](const lt::torrent_status& status) {
+        return (status.flags & lt::torrent_flags::paused) && !(status.flags & lt::torrent_flags::auto_managed);
+    }, 10000));
+    client->startStopTorrent(0);
+    QVERIFY(waitForTorrent(*client, torrent.infoHash, [](const lt::torrent_status& status) {
+        return !(status.flags & lt::torrent_flags::paused) && (status.flags & lt::torrent_flags::auto_managed);
+    }, 10000));
+}
+
+void TestTorrentClient::sessionPauseAndResume()
+{
+    auto client = makeClient();
+    QVERIFY(!client->isPaused());
+    client->stop();
+    QVERIFY(client->isPaused());
+    client->resume();
+    QVERIFY(!client->isPaused());
+}
+
+// Nowhere to send anything, so nothing runs, and resuming does not change that.
+void TestTorrentClient::withoutProxyNothingRuns()
+{
+    FixedProxy noProxy;
+    TorrentClient client(&noProxy, &m_questions);
+    QVERIFY(client.hasSession());
+    QVERIFY(client.isPaused());
+    client.resume();
+    QVERIFY(client.isPaused());
+}
+
+void TestTorrentClient::destructionWhileTheWorkerWaits()
+{
+    addCopy("waiting", "waiting.torrent");
+    auto client = makeClient();
+    QVERIFY(waitForRowCount(*client, 1));
+    QTest::qWait(300); // the worker is inside its alert wait now
+    QElapsedTimer timer;
+    timer.start();
+    client.reset();
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed()) + " ms"));
+}
+
+QTEST_GUILESS_MAIN(TestTorrentClient)
+#include "tst_torrentclient.moc"

@@ -1,0 +1,196 @@
+// Real downloads on loopback: opentracker, a python3-libtorrent seeder and microsocks with
+// a user name and password between them and the engine.
+#include "enginetestkit.h"
+
+#include "mvpcore/torrentclient/models/torrenttrackerstablemodel.h"
+
+#include "support/files.h"
+#include "support/seederfixture.h"
+#include "support/socksproxyfixture.h"
+#include "support/trackerfixture.h"
+
+#include <libtorrent/announce_entry.hpp>
+#include <libtorrent/torrent_info.hpp>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace EngineTestKit;
+using MvpCore::TorrentClient;
+using MvpCore::TorrentProxyEndpoint;
+using TestSupport::SeederFixture;
+using TestSupport::SocksProxyFixture;
+using TestSupport::TestTorrent;
+using TestSupport::TrackerFixture;
+
+
+class TestTorrentDownloads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void torrentFileCompletesThroughTheProxy();
+    void magnetCompletesAndKeepsItsMetadata();
+    void wrongProxyPasswordGivesNoData();
+    void restartRestoresTorrentsWithTheirSavePaths();
+
+private:
+    TorrentProxyEndpoint proxyEndpoint(const QString& password = QString::fromLatin1(SocksProxyFixture::password)) const;
+
+    TrackerFixture m_tracker;
+    SeederFixture m_seeder{&m_tracker};
+    SocksProxyFixture m_proxy;
+    std::unique_ptr<EngineHome> m_home;
+    ScriptedQuestions m_questions;
+};
+
+void TestTorrentDownloads::initTestCase()
+{
+    QVERIFY2(m_tracker.start(), qPrintable(m_tracker.errorString()));
+    QVERIFY2(m_seeder.start(), qPrintable(m_seeder.errorString()));
+    QVERIFY2(m_proxy.start(), qPrintable(m_proxy.errorString()));
+}
+
+void TestTorrentDownloads::init()
+{
+    m_home = std::make_unique<EngineHome>();
+    QVERIFY(m_home->isValid());
+}
+
+void TestTorrentDownloads::cleanup()
+{
+    m_home.reset();
+}
+
+TorrentProxyEndpoint TestTorrentDownloads::proxyEndpoint(const QString& password) const
+{
+    return {m_proxy.address(), m_proxy.port(), QString::fromLatin1(SocksProxyFixture::user), password};
+}
+
+void TestTorrentDownloads::torrentFileCompletesThroughTheProxy()
+{
+    TestTorrent torrent;
+    QVERIFY2(m_seeder.addTorrent("three files", 3 << 20, 3, &torrent), qPrintable(m_seeder.errorString()));
+    FixedProxy proxy(proxyEndpoint());
+    TorrentClient client(&proxy, &m_questions);
+    QSignalSpy finished(&client, &TorrentClient::torrentMessage);
+    client.start();
+    // A folder named outside Latin-1 works.
+    const QString folder = m_home->path() + QStringLiteral("/Загрузки");
+    client.openTorrentFile(torrent.torrentPath, folder);
+    QVERIFY(waitForTorrent(client, torrent.infoHash, isComplete, downloadTimeoutMs));
+    QVERIFY(sameContent(torrent.contentPath, downloadedPath(folder, torrent)));
+    QVERIFY(TestSupport::waitForCount(finished, 1, 10000));
+    QVERIFY2(finished.first().first().toString().contains("three files"),
+             qPrintable(finished.first().first().toString()));
+    QVERIFY(TestSupport::waitUntil([&] {
+        client.updateStatistics();
+        return client.totalDownload() >= (3 << 20);
+    }, 5000));
+    QVERIFY(client.totalUpload() > 0);
+}
+
+// The name of the saved metadata comes from the peers: here it would be a hidden file,
+// which the next start would never find, and it holds a control character.
+void TestTorrentDownloads::magnetCompletesAndKeepsItsMetadata()
+{
+    TestTorrent torrent;
+    const QString hostileName = QStringLiteral(".hidden name\x7f");
+    QVERIFY2(m_seeder.addTorrent(hostileName, 1 << 20, 1, &torrent), qPrintable(m_seeder.errorString()));
+    FixedProxy proxy(proxyEndpoint());
+    TorrentClient client(&proxy, &m_questions);
+    client.start();
+    const QString folder = m_home->path() + "/magnets";
+    // A UDP tracker could not go through the proxy: it is dropped.
+    client.addMagnetUri(torrent.magnetUri({QStringLiteral("udp://127.0.0.1:9/announce")}), folder);
+    QVERIFY(waitForTorrent(client, torrent.infoHash, isComplete, downloadTimeoutMs));
+    QVERIFY(sameContent(torrent.contentPath, downloadedPath(folder, torrent)));
+
+    const QString copy = m_home->torrentsFolder() + QStringLiteral("/hidden name_.torrent");
+    QVERIFY(TestSupport::waitUntil([&] {
+        client.updateStatistics();
+        return QFile::exists(copy) && m_home->storedSavePaths().contains("hiddenz20name_.torrent");
+    }, 10000));
+    lt::error_code error;
+    const lt::torrent_info saved(copy.toStdString(), error);
+    QVERIFY(!error);
+    const lt::sha1_hash hash = saved.info_hashes().v1;
+    QCOMPARE(QByteArray(hash.data(), 20).toHex(), torrent.infoHash.toLatin1());
+    QCOMPARE(saved.trackers().size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(saved.trackers().front().url), torrent.trackerUrl);
+    QCOMPARE(m_home->storedSavePaths().value("hiddenz20name_.torrent"), folder);
+    QCOMPARE(QDir(m_home->torrentsFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"hidden name_.torrent"});
+    QCOMPARE(client.getStatsValues().first().handle.trackers().size(), std::size_t(1));
+    // The trackers tab lists the tracker the link named.
+    Core::TorrentTrackersTableModel trackers;
+    trackers.setStatistics(&client, 0);
+    QCOMPARE(trackers.rowCount(), 1);
+    QCOMPARE(trackers.data(trackers.index(0, 0)).toString(), torrent.trackerUrl);
+}
+
+void TestTorrentDownloads::wrongProxyPasswordGivesNoData()
+{
+    TestTorrent torrent;
+    QVERIFY2(m_seeder.addTorrent("refused", 1 << 20, 1, &torrent), qPrintable(m_seeder.errorString()));
+    FixedProxy proxy(proxyEndpoint(QStringLiteral("wrong")));
+    TorrentClient client(&proxy, &m_questions);
+    client.start();
+    client.openTorrentFile(torrent.torrentPath, m_home->path());
+    // The tracker cannot be reached: the proxy refuses the login.
+    QVERIFY(waitForTorrent(client, torrent.infoHash, [](const lt::torrent_status& status) {
+        for (const lt::announce_entry& tracker : status.handle.trackers()) {
+            for (const lt::announce_endpoint& endpoint : tracker.endpoints) {
+                for (const lt::announce_infohash& hash : endpoint.info_hashes) {
+                    if (hash.fails > 0)
+                        return true;
+                }
+            }
+        }
+        return false;
+    }, 20000));
+    QTest::qWait(2000);
+    QVERIFY(waitForTorrent(client, torrent.infoHash, [](const lt::torrent_status& status) {
+        return status.total_payload_download == 0 && status.num_peers == 0 && status.progress_ppm == 0;
+    }, 1000));
+    QVERIFY(!QFile::exists(m_home->path() + "/refused") || QFileInfo(m_home->path() + "/refused").size() == 0);
+}
+
+void TestTorrentDownloads::restartRestoresTorrentsWithTheirSavePaths()
+{
+    TestTorrent file;
+    TestTorrent magnet;
+    QVERIFY2(m_seeder.addTorrent("kept file", 2 << 20, 2, &file), qPrintable(m_seeder.errorString()));
+    QVERIFY2(m_seeder.addTorrent("kept magnet", 1 << 20, 1, &magnet), qPrintable(m_seeder.errorString()));
+    const QString fileFolder = m_home->path() + "/files";
+    const QString magnetFolder = m_home->path() + "/magnets";
+    FixedProxy proxy(proxyEndpoint());
+    {
+        TorrentClient client(&proxy, &m_questions);
+        client.start();
+        client.openTorrentFile(file.torrentPath, fileFolder);
+        client.addMagnetUri(magnet.magnetUri(), magnetFolder);
+        QVERIFY(waitForTorrent(client, file.infoHash, isComplete, downloadTimeoutMs));
+        QVERIFY(waitForTorrent(client, magnet.infoHash, isComplete, downloadTimeoutMs));
+        QVERIFY(TestSupport::waitUntil([&] {
+            client.updateStatistics();
+            return m_home->storedSavePaths().size() == 2;
+        }, 10000));
+    }
+    TorrentClient restarted(&proxy, &m_questions);
+    restarted.start();
+    for (const auto& [torrent, folder] : {std::pair{file, fileFolder}, std::pair{magnet, magnetFolder}}) {
+        // Restored into the folder chosen before, and found complete there.
+        QVERIFY(waitForTorrent(restarted, torrent.infoHash, [&](const lt::torrent_status& status) {
+            return QString::fromStdString(status.save_path) == folder && isComplete(status);
+        }, downloadTimeoutMs));
+        QVERIFY(sameContent(torrent.contentPath, downloadedPath(folder, torrent)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTorrentDownloads)
+#include "tst_torrentdownloads.moc"

@@ -1,0 +1,94 @@
+#include "support/packetcounter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace TestSupport {
+
+namespace {
+
+const QString nftProgram = QStringLiteral("/usr/sbin/nft");
+const QString tableName = QStringLiteral("corvalis_counter");
+
+bool runNft(const QStringList& arguments, const QByteArray& input, QByteArray* output, QString* error)
+{
+    QProcess process;
+    process.start(nftProgram, arguments);
+    if (!process.waitForStarted(5000)) {
+        *error = QStringLiteral("nft: ") + process.errorString();
+        return false;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(10000) || process.exitCode() != 0) {
+        *error = QStringLiteral("nft: ") + QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        return false;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+} // namespace
+
+PacketCounter::~PacketCounter()
+{
+    remove();
+}
+
+bool PacketCounter::install(const QString& interface, const QString& allowedAddress, quint16 allowedPort)
+{
+    const QString rules = QStringLiteral(
+        "table inet %1 {\n"
+        "  counter packets_out {}\n"
+        "  counter allowed_out {}\n"
+        "  counter connections_in {}\n"
+        "  counter name_queries {}\n"
+        "  chain out {\n"
+        "    type filter hook output priority 0; policy accept;\n"
+        "    udp dport 53 counter name name_queries\n"
+        "    tcp dport 53 counter name name_queries\n"
+        "    oifname \"%2\" ip daddr %3 tcp dport %4 counter name allowed_out accept\n"
+        "    oifname \"%2\" counter name packets_out\n"
+        "  }\n"
+        "  chain in {\n"
+        "    type filter hook input priority 0; policy accept;\n"
+        "    iifname \"%2\" ct state new counter name connections_in\n"
+        "  }\n"
+        "}\n")
+        .arg(tableName, interface, allowedAddress)
+        .arg(allowedPort);
+    m_installed = runNft({QStringLiteral("-f"), QStringLiteral("-")}, rules.toLatin1(), nullptr, &m_error);
+    return m_installed;
+}
+
+void PacketCounter::remove()
+{
+    if (!m_installed)
+        return;
+    QString ignored;
+    runNft({QStringLiteral("delete"), QStringLiteral("table"), QStringLiteral("inet"), tableName}, QByteArray(),
+           nullptr, &ignored);
+    m_installed = false;
+}
+
+qint64 PacketCounter::read(const QString& counter) const
+{
+    QByteArray output;
+    QString error;
+    if (!runNft({QStringLiteral("-j"), QStringLiteral("list"), QStringLiteral("counter"), QStringLiteral("inet"),
+                 tableName, counter}, QByteArray(), &output, &error))
+        return -1;
+    // {"nftables": [{"metainfo": ...}, {"counter": {"packets": N, ...}}]}
+    const QJsonArray items = QJsonDocument::fromJson(output).object().value(QStringLiteral("nftables")).toArray();
+    for (const QJsonValue& item : items) {
+        const QJsonObject entry = item.toObject().value(QStringLiteral("counter")).toObject();
+        if (entry.contains(QStringLiteral("packets")))
+            return entry.value(QStringLiteral("packets")).toInteger();
+    }
+    return -1;
+}
+
+} // namespace TestSupport
