@@ -4,6 +4,8 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 namespace TestSupport {
@@ -11,8 +13,13 @@ namespace TestSupport {
 void clickButton(QAbstractButton* button)
 {
     QVERIFY(button);
-    const bool indicator = qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button);
-    const QPoint point = indicator ? QPoint(8, button->height() / 2) : button->rect().center();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    QPoint point = button->rect().center();
+    if (qobject_cast<QCheckBox*>(button))
+        point = button->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, button).center();
+    else if (qobject_cast<QRadioButton*>(button))
+        point = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center();
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, point);
 }
 

@@ -315,8 +315,8 @@ void TestHelpPresenter::supportQuestionArrivesIntact()
 {
     const std::unique_ptr<HelpPresenter> presenter = makePresenter();
     QSignalSpy sent(presenter.get(), &HelpPresenter::supportDataSended);
-    const QString question =
-        QStringLiteral("a=1&b=2 + 100% sure? Grüße aus Köln, ñandú, 日本語\nline two & done=yes");
+    const QString question = QStringLiteral(
+        "a=1&b=2 + 100% sure? Grüße aus Köln, ñandú, 日本語\nline two & done=yes");
 
     emit m_view->carrier.sendDataTriggered(question);
 

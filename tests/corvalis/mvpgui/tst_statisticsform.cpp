@@ -1,18 +1,17 @@
-// The account page on its real widgets, with the style sheets, driven by clicks against the
-// service stand-in over verified TLS; boxes answered by script, the browser only recorded.
-#include "mvpgui/desktopurlopener.h"
+// The account page on its real widgets in the program's look, on a private X display, driven by
+// clicks against the service stand-in over verified TLS; boxes answered by script, the browser
+// only recorded.
 #include "mvpgui/statisticsform.h"
 
 #include "core/authkeyrefresher.h"
 #include "core/serviceapi.h"
 #include "core/usersettings.h"
-#include "util/graphics/graphics.h"
+#include "gui/desktopurlopener.h"
 
 #include "support/capitalstranslator.h"
-#include "support/formdriver.h"
+#include "support/guitest.h"
 #include "support/nodacoverride.h"
 #include "support/recordingurlopener.h"
-#include "support/screenshots.h"
 #include "support/scripteddialogs.h"
 #include "support/servicefixture.h"
 #include "support/tempusersettings.h"
@@ -21,14 +20,12 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +52,8 @@ const QString inactive = QStringLiteral("<font color=#FF0000>Inactive</font>");
 // The labels of both subscription rows in the order status, start, next payment, end date.
 const char* const rowLabels[] = {"status1", "startDate1", "nextDate1", "endDate1",
                                  "status2", "startDate2", "nextDate2", "endDate2"};
+const char* const dateLabels[] = {"startDate1", "nextDate1", "endDate1",
+                                  "startDate2", "nextDate2", "endDate2"};
 
 UserSettings::Account account(const QString& password = accountPassword)
 {
@@ -149,11 +148,6 @@ private:
 
 void TestStatisticsForm::initTestCase()
 {
-    // The program's look: its style, font and application-wide style sheet.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Plumb-Regular.otf")) >= 0);
-    QVERIFY(Util::Graphics::setStyleSheet(QStringLiteral(":/qss/qvclient.qss"), qApp));
-
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
     QVERIFY2(m_service.addAccount(
                  {accountName, accountPassword, QStringLiteral("cvt-account"),
@@ -228,7 +222,7 @@ void TestStatisticsForm::widgetsAndTexts_data()
     row("vpnSubscription", "QLabel", "VPN");
     for (const char* name : {"status1", "status2"})
         row(name, "QLabel", "TextLabel");
-    for (const char* name : {"startDate1", "nextDate1", "endDate1", "startDate2", "nextDate2", "endDate2"})
+    for (const char* name : dateLabels)
         row(name, "QLabel", "28 Jun 2012");
     row("line", "QFrame", QString());
     row("detailsButton", "QPushButton", "Detailed information");
@@ -243,10 +237,11 @@ void TestStatisticsForm::widgetsAndTexts()
     QCOMPARE(m_form->windowTitle(), QStringLiteral("My account"));
     QWidget* found = widget(qPrintable(name));
     QVERIFY(found);
-    QCOMPARE(QString::fromLatin1(found->metaObject()->className()), className);
-    const char* property = className == QLatin1String("QGroupBox") ? "title" : "text";
-    if (!text.isNull())
-        QCOMPARE(found->property(property).toString(), text);
+    const bool groupBox = className == QLatin1String("QGroupBox");
+    TestSupport::verifyFormWidget(m_form.get(), name, className, groupBox ? QString() : text,
+                                  found->parentWidget()->rect());
+    if (groupBox)
+        QCOMPARE(found->property("title").toString(), text);
     // Everything lies inside the page, the wait label only while a request is out.
     QVERIFY(m_form->rect().contains(QRect(found->mapTo(m_form.get(), QPoint()), found->size())));
     QCOMPARE(found->isHidden(), name == QLatin1String("waitLabel"));
@@ -299,7 +294,8 @@ void TestStatisticsForm::subscriptionRows_data()
     QTest::newRow("a row no record fills keeps what it showed")
         << QStringList{"3,2023-01-01,2023-02-01,2023-03-01"}
         << QStringList{"1,2024-01-01,2024-02-01,"}
-        << QStringList{a, "2024-01-01", "2024-02-01", d, a, "2023-01-01", "2023-02-01", "2023-03-01"};
+        << QStringList{a, "2024-01-01", "2024-02-01", d,
+                       a, "2023-01-01", "2023-02-01", "2023-03-01"};
     QTest::newRow("no subscription any more")
         << QStringList{"3,2023-01-01,2023-02-01,2023-03-01"} << QStringList()
         << QStringList{i, d, d, d, i, d, d, d};
@@ -327,7 +323,8 @@ void TestStatisticsForm::serviceTextsShowLiterally()
     const QString link = QStringLiteral("<a href=\"x\">y</a>");
     const QString image = QStringLiteral("<img src=\"file:///etc/passwd\">");
     const QString bold = QStringLiteral("<b>2024-06-01</b>");
-    UserSettings::instance()->setSubscriptions(records({QStringList{"3", link, bold, image}.join(',')}));
+    UserSettings::instance()->setSubscriptions(
+        records({QStringList{"3", link, bold, image}.join(',')}));
 
     m_form->updateSubscriptions();
 
@@ -335,7 +332,7 @@ void TestStatisticsForm::serviceTextsShowLiterally()
         QCOMPARE(widget<QLabel>(name)->text(), link);
     QCOMPARE(widget<QLabel>("nextDate1")->text(), bold);
     QCOMPARE(widget<QLabel>("endDate2")->text(), image);
-    for (const char* name : {"startDate1", "nextDate1", "endDate1", "startDate2", "nextDate2", "endDate2"})
+    for (const char* name : dateLabels)
         QCOMPARE(widget<QLabel>(name)->textFormat(), Qt::PlainText);
     // The page's own texts stay rich: the colour of the status and the account in bold.
     for (const char* name : {"status1", "status2", "label"})
@@ -366,7 +363,8 @@ void TestStatisticsForm::keyRefreshButtons()
     QVERIFY(widget("waitLabel")->isVisible());
     QVERIFY(!widget(qPrintable(button))->isEnabled());
     QVERIFY(widget(qPrintable(other))->isEnabled());
-    const QUrl profile = ServiceApi(m_service.baseUrl()).accountPageUrl(ServiceApi::AccountPage::Profile, oldKey);
+    const QUrl profile =
+        ServiceApi(m_service.baseUrl()).accountPageUrl(ServiceApi::AccountPage::Profile, oldKey);
     QCOMPARE(m_browser->urls, opensProfile ? QList<QUrl>{profile} : QList<QUrl>());
     QCOMPARE(profile.query(), QStringLiteral("rqst=") + oldKey);
 
@@ -403,7 +401,8 @@ void TestStatisticsForm::failedKeyRefreshWarns()
     QTemporaryDir withoutCa;
     if (!trusted)
         makeForm(withoutCa.path());
-    QSignalSpy answers(m_form->findChild<Core::AuthKeyRefresher*>(), &Core::AuthKeyRefresher::finished);
+    QSignalSpy answers(m_form->findChild<Core::AuthKeyRefresher*>(),
+                       &Core::AuthKeyRefresher::finished);
     m_dialogs->answerMessage(IDialogs::Ok);
 
     click("detailsButton");
@@ -483,7 +482,8 @@ void TestStatisticsForm::logout()
     QFile file(m_settings->userConfPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
-    QVERIFY2(!content.contains("[account]") && !content.contains("cvt-account"), content.constData());
+    QVERIFY2(!content.contains("[account]") && !content.contains("cvt-account"),
+             content.constData());
     // The servers stay: the next login needs them.
     QVERIFY(content.contains("[serversList]"));
     QCOMPARE(shownRows(m_form.get()).first(), QStringLiteral("Inactive"));
@@ -523,10 +523,11 @@ void TestStatisticsForm::languageChangeRenewsTheTexts()
     QVERIFY(QCoreApplication::installTranslator(&capitals));
     QCoreApplication::processEvents();
     QCOMPARE(m_form->windowTitle(), QStringLiteral("MY ACCOUNT"));
-    QCOMPARE(widget<QPushButton>("visitButton")->text(), QStringLiteral("VIEW MY PROFILE ON THE WEBSITE"));
+    QCOMPARE(widget<QPushButton>("visitButton")->text(),
+             QStringLiteral("VIEW MY PROFILE ON THE WEBSITE"));
     QCOMPARE(widget<QGroupBox>("groupBox_2")->title(), QStringLiteral("SUBSCRIPTION STATUS"));
-    QCOMPARE(widget<QLabel>("status1")->text(), QStringLiteral("<FONT COLOR=#33CC00>ACTIVE</FONT>"));
-    QCOMPARE(widget<QLabel>("status2")->text(), QStringLiteral("<FONT COLOR=#FF0000>INACTIVE</FONT>"));
+    QCOMPARE(widget<QLabel>("status1")->text(), active.toUpper());
+    QCOMPARE(widget<QLabel>("status2")->text(), inactive.toUpper());
     // The account's name and the service's dates are no texts to translate.
     QCOMPARE(widget<QLabel>("label")->text(),
              QStringLiteral("YOU LOGGED IN AS <B> %1 </B>").arg(accountName.toHtmlEscaped()));
@@ -545,7 +546,7 @@ void TestStatisticsForm::desktopUrlOpenerUsesTheDesktopsHandler()
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &handler, "open");
     const QUrl url(QStringLiteral("https://127.0.0.1:1/index.php?rqst=key"));
 
-    MvpGui::DesktopUrlOpener().openUrl(url);
+    Gui::DesktopUrlOpener().openUrl(url);
 
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QCOMPARE(handler.urls, QList<QUrl>{url});
@@ -556,16 +557,17 @@ void TestStatisticsForm::screenshotWithTwoSubscriptions()
     // The subscriptions as the stand-in's login reply gives them.
     QNetworkAccessManager manager;
     const ServiceApi api(m_service.baseUrl(), m_settings->configDir());
-    QNetworkReply* reply = ServiceApi::send(&manager, api.loginFormRequest(accountName, accountPassword));
+    QNetworkReply* reply =
+        ServiceApi::send(&manager, api.loginFormRequest(accountName, accountPassword));
     QVERIFY(TestSupport::waitUntil([reply] { return reply->isFinished(); }, replyTimeoutMs));
     const ServiceApi::LoginReply login = ServiceApi::readLogin(reply);
     reply->deleteLater();
     QVERIFY(login.succeeded());
-    // The main subscription (type 1) and the two items.
+    // The main subscription (type 1), then the two items: the page shows the items.
     QCOMPARE(login.subscriptions.size(), 3);
-    UserSettings::instance()->setSubscriptions(
-        QList<UserSettings::Subscription*>{new UserSettings::Subscription(login.subscriptions.at(1)),
-                                           new UserSettings::Subscription(login.subscriptions.at(2))});
+    using Subscription = UserSettings::Subscription;
+    UserSettings::instance()->setSubscriptions({new Subscription(login.subscriptions.at(1)),
+                                                new Subscription(login.subscriptions.at(2))});
     m_form->updateSubscriptions();
     QCOMPARE(shownRows(m_form.get()),
              (QStringList{"Active", "2024-05-01", "2024-06-01", "-",
@@ -579,5 +581,5 @@ void TestStatisticsForm::screenshotWithTwoSubscriptions()
     qInfo() << "screenshots:" << path << waiting;
 }
 
-QTEST_MAIN(TestStatisticsForm)
+CORVALIS_XVFB_TEST_MAIN(TestStatisticsForm)
 #include "tst_statisticsform.moc"

@@ -2,13 +2,14 @@
 
 #include "core/authkeyrefresher.h"
 #include "core/usersettings.h"
+#include "gui/linkhoverunderline.h"
+#include "gui/placewidget.h"
 #include "mvpcore/idialogs.h"
 #include "mvpcore/iurlopener.h"
 #include "util/graphics/graphics.h"
 
 #include <QDebug>
 #include <QEvent>
-#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -16,32 +17,22 @@
 namespace MvpGui {
 
 using Core::UserSettings;
+using Gui::placeWidget;
 using MvpCore::IDialogs;
 
 namespace {
 
-// Subscription type bits: which row a record fills.
-constexpr int BaTypeBit = 0x1;
-constexpr int VpnTypeBit = 0x2;
+// The subscription type bit of each row (BA, VPN): which rows a record fills.
+constexpr int rowTypeBits[] = {0x1, 0x2};
 
 // What a date label shows until a record fills it.
 const QString datePlaceholder = QStringLiteral("28 Jun 2012");
 const QString statusPlaceholder = QStringLiteral("TextLabel");
 const QString noDate = QStringLiteral("-");
 
-// A child at its fixed place on the fixed-size page, named for the style sheet.
-template <typename Widget>
-Widget* place(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 QLabel* placeLabel(QWidget* parent, const char* name, const QRect& geometry, Qt::TextFormat format)
 {
-    auto* label = place<QLabel>(parent, name, geometry);
+    auto* label = placeWidget<QLabel>(parent, name, geometry);
     label->setTextFormat(format);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
@@ -84,15 +75,16 @@ void StatisticsForm::setupUi()
     setObjectName(QStringLiteral("StatisticsForm"));
     resize(823, 435);
 
-    m_groupBox = place<QGroupBox>(this, "groupBox", QRect(16, 4, 791, 130));
+    m_groupBox = placeWidget<QGroupBox>(this, "groupBox", QRect(16, 4, 791, 130));
     // Rich text made by the page: the account name in it is escaped.
     m_label = placeLabel(m_groupBox, "label", QRect(16, 40, 560, 24), Qt::RichText);
-    m_visitButton = place<QPushButton>(m_groupBox, "visitButton", QRect(16, 78, 240, 34));
-    m_unlinkButton = place<QPushButton>(m_groupBox, "unlinkButton", QRect(268, 78, 100, 34));
+    m_visitButton = placeWidget<QPushButton>(m_groupBox, "visitButton", QRect(16, 78, 240, 34));
+    m_unlinkButton =
+        placeWidget<QPushButton>(m_groupBox, "unlinkButton", QRect(268, 78, 100, 34));
     m_waitLabel = placeLabel(m_groupBox, "waitLabel", QRect(384, 84, 200, 22), Qt::PlainText);
 
-    m_groupBox2 = place<QGroupBox>(this, "groupBox_2", QRect(16, 148, 791, 220));
-    auto* titleBand = place<QWidget>(m_groupBox2, "statusTitleBg", QRect(12, 44, 767, 30));
+    m_groupBox2 = placeWidget<QGroupBox>(this, "groupBox_2", QRect(16, 148, 791, 220));
+    auto* titleBand = placeWidget<QWidget>(m_groupBox2, "statusTitleBg", QRect(12, 44, 767, 30));
     // A plain widget paints its style-sheet background only when asked to.
     titleBand->setAttribute(Qt::WA_StyledBackground);
 
@@ -124,8 +116,8 @@ void StatisticsForm::setupUi()
         // spacing (leading below the text) and would sit higher than its plain neighbours if
         // both were centred.
         const auto rowLabel = [&](const char* name, int column, int width, Qt::TextFormat format) {
-            QLabel* label = placeLabel(m_groupBox2, name, QRect(columns[column], at.y + 4, width, 22),
-                                       format);
+            QLabel* label =
+                placeLabel(m_groupBox2, name, QRect(columns[column], at.y + 4, width, 22), format);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             return label;
         };
@@ -143,12 +135,13 @@ void StatisticsForm::setupUi()
     m_baSubscription = titles[BaRow];
     m_vpnSubscription = titles[VpnRow];
 
-    auto* line = place<QFrame>(m_groupBox2, "line", QRect(12, 160, 767, 3));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    m_detailsButton = place<QPushButton>(m_groupBox2, "detailsButton", QRect(24, 176, 240, 24));
+    Gui::placeLine(m_groupBox2, "line", QFrame::HLine, QRect(12, 160, 767, 3));
+    m_detailsButton =
+        placeWidget<QPushButton>(m_groupBox2, "detailsButton", QRect(24, 176, 240, 24));
+    // A link, as the style sheet draws it.
     m_detailsButton->setFlat(true);
     m_detailsButton->setCursor(Qt::PointingHandCursor);
+    (new Gui::LinkHoverUnderline(this))->watch(m_detailsButton);
 }
 
 void StatisticsForm::retranslateUi()
@@ -220,11 +213,12 @@ void StatisticsForm::updateSubscriptions()
     // The first two records; a row that neither fills keeps what it showed.
     for (qsizetype i = 0; i < qMin<qsizetype>(2, subscriptions.size()); ++i) {
         const UserSettings::Subscription& record = *subscriptions.at(i);
-        for (const auto& [row, bit] : {std::pair{BaRow, BaTypeBit}, std::pair{VpnRow, VpnTypeBit}}) {
-            if (!(record.type & bit))
+        for (int row = 0; row < RowCount; ++row) {
+            if (!(record.type & rowTypeBits[row]))
                 continue;
-            showRowStatus(row, RowStatus::Active);
-            fillRow(row, record.creationDate, record.nextPaymentDate, record.cancellationDate);
+            showRowStatus(Row(row), RowStatus::Active);
+            fillRow(Row(row), record.creationDate, record.nextPaymentDate,
+                    record.cancellationDate);
         }
     }
     // Except the page's placeholders: they are no state of the account. A row that has never
@@ -265,8 +259,8 @@ void StatisticsForm::fillRow(Row row, const QString& startDate, const QString& n
 
 void StatisticsForm::on_visitButton_clicked()
 {
-    m_urlOpener->openUrl(
-        m_api.accountPageUrl(Core::ServiceApi::AccountPage::Profile, m_settings->account().authKey));
+    m_urlOpener->openUrl(m_api.accountPageUrl(Core::ServiceApi::AccountPage::Profile,
+                                              m_settings->account().authKey));
     refreshKey(m_visitButton);
 }
 

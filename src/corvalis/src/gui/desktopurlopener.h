@@ -2,7 +2,7 @@
 
 #include "mvpcore/iurlopener.h"
 
-namespace MvpGui {
+namespace Gui {
 
 // Opens pages in the user's default browser through the desktop's URL handler.
 class DesktopUrlOpener final : public MvpCore::IUrlOpener
@@ -14,4 +14,4 @@ public:
     void openUrl(const QUrl& url) override;
 };
 
-} // namespace MvpGui
+} // namespace Gui

@@ -1,10 +1,10 @@
-#include "mvpgui/desktopurlopener.h"
+#include "gui/desktopurlopener.h"
 
 #include <QDebug>
 #include <QDesktopServices>
 #include <QUrl>
 
-namespace MvpGui {
+namespace Gui {
 
 DesktopUrlOpener::DesktopUrlOpener() = default;
 
@@ -17,4 +17,4 @@ void DesktopUrlOpener::openUrl(const QUrl& url)
         qWarning() << "Unable to open a page of the service in the browser";
 }
 
-} // namespace MvpGui
+} // namespace Gui
