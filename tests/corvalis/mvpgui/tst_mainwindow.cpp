@@ -18,6 +18,7 @@
 #include "mvpcore/istatisticsview.h"
 #include "mvpgui/loginform.h"
 
+#include "support/cannedhttpsserver.h"
 #include "support/capitalstranslator.h"
 #include "support/guitest.h"
 #include "support/nodacoverride.h"
@@ -575,7 +576,17 @@ void TestMainWindow::wrongPasswordShowsTheServicesTextAndStoresNothing()
     Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget* boxParent = nullptr;
+    // A second box would come from a second request: it is counted and answered, so that the
+    // test fails instead of waiting on it.
+    int moreBoxes = 0;
+    std::unique_ptr<TestSupport::ModalDriver> moreBoxesDriver;
     TestSupport::ModalDriver driver([&](QWidget* modal) {
+        moreBoxesDriver = std::make_unique<TestSupport::ModalDriver>(
+            [&](QWidget* more) {
+                ++moreBoxes;
+                QTest::keyClick(more, Qt::Key_Escape);
+            },
+            2000);
         auto* box = qobject_cast<QMessageBox*>(modal);
         QVERIFY(box);
         title = box->windowTitle();
@@ -594,9 +605,11 @@ void TestMainWindow::wrongPasswordShowsTheServicesTextAndStoresNothing()
     QTest::keyClick(loginWidget("password"), Qt::Key_Return);
     QVERIFY(TestSupport::waitUntil([&] { return driver.answered() && !loginWidget("waitLabel")->isVisible(); },
                                    replyTimeoutMs));
+    QTest::qWait(500);
     QTRY_VERIFY(!QApplication::activeModalWidget());
 
     QVERIFY(!driver.forcedClose());
+    QCOMPARE(moreBoxes, 0);
     QCOMPARE(title, QStringLiteral("Warning"));
     QCOMPARE(text, QStringLiteral("Invalid account name or password"));
     QCOMPARE(format, Qt::PlainText);
@@ -672,27 +685,56 @@ void TestMainWindow::rightPasswordStoresTheAccount()
 void TestMainWindow::refusedLoginStoresNothing_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("service"); // 0 the stand-in, 1 untrusted, 2 nothing listening
+    QTest::addColumn<int>("service"); // 0 the stand-in, 1 untrusted, 2 nothing listens, 3 canned
+    QTest::addColumn<QByteArray>("reply"); // what the canned service answers
+    QTest::addColumn<bool>("earlierAccount"); // an SSH login and password are stored already
     QTest::addColumn<QString>("warning");
 
     QTest::newRow("no subscription")
-        << idleAccountName << 0 << QStringLiteral("Please activate your subscription on 127.0.0.1");
-    QTest::newRow("untrusted service") << accountName << 1 << cantConnect;
-    QTest::newRow("nothing listens") << accountName << 2 << cantConnect;
+        << idleAccountName << 0 << QByteArray() << false
+        << QStringLiteral("Please activate your subscription on 127.0.0.1");
+    QTest::newRow("untrusted service") << accountName << 1 << QByteArray() << false << cantConnect;
+    QTest::newRow("nothing listens") << accountName << 2 << QByteArray() << false << cantConnect;
+    // Replies no real service gives; the SSH login stored by an earlier version must survive.
+    QTest::newRow("a reply that is no XML")
+        << accountName << 3 << QByteArray("Service temporarily unavailable") << true
+        << cantConnect;
+    QTest::newRow("a reply without the tunnel's credentials")
+        << accountName << 3
+        << QByteArray("<response><subscription>3</subscription><authkey>0123</authkey></response>")
+        << true << cantConnect;
+    QTest::newRow("the service's text with markup")
+        << accountName << 3
+        << QByteArray("<response><value>&lt;a href=\"https://example.invalid\"&gt;Renew&lt;/a&gt; "
+                      "&amp; &lt;b&gt;pay&lt;/b&gt;</value></response>")
+        << true << QStringLiteral("<a href=\"https://example.invalid\">Renew</a> & <b>pay</b>");
 }
 
 void TestMainWindow::refusedLoginStoresNothing()
 {
     QFETCH(QString, name);
     QFETCH(int, service);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, earlierAccount);
     QFETCH(QString, warning);
     QUrl serviceUrl;
+    TestSupport::CannedHttpsServer canned;
     if (service == 2) {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         serviceUrl = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(closed.serverPort()));
+    } else if (service == 3) {
+        QVERIFY2(canned.start(m_service.serverCertificatePath(), m_service.serverKeyPath()),
+                 qPrintable(canned.errorString()));
+        canned.setReply(reply);
+        serviceUrl = canned.baseUrl();
     }
-    createWindow({}, nullptr, serviceUrl, service != 1);
+    UserSettings::Account account;
+    if (earlierAccount) {
+        account = {sshLogin, sshPassword, {}, {}, {}};
+        m_dialogs->answerMessage(IDialogs::Ok); // "Incomplete account data"
+    }
+    createWindow(account, nullptr, serviceUrl, service != 1);
     QVERIFY(m_window);
     showWindow();
     QSignalSpy updated(m_window->viewSignals(), &MainViewSignals::userAccountUpdated);
@@ -702,14 +744,18 @@ void TestMainWindow::refusedLoginStoresNothing()
     login(name, accountPassword);
     QVERIFY(waitForLoginReply());
 
-    QCOMPARE(m_dialogs->requests().size(), 1);
+    QCOMPARE(m_dialogs->requests().size(), earlierAccount ? 2 : 1);
     const ScriptedDialogs::Request box = m_dialogs->lastRequest();
     QCOMPARE(box.icon, IDialogs::Icon::Warning);
     QCOMPARE(box.title, QStringLiteral("Warning"));
     QCOMPARE(box.text, warning);
     QCOMPARE(box.parent, m_window->viewSignals());
+    if (service == 3)
+        QCOMPARE(canned.requestCount(), 1);
     QCOMPARE(fileContent(m_userSettings->userConfPath()), fileBefore);
-    QVERIFY(UserSettings::instance()->account().login.isEmpty());
+    QCOMPARE(m_userSettings->storedAccount().login, account.login);
+    QCOMPARE(UserSettings::instance()->account().login, account.login);
+    QVERIFY(UserSettings::instance()->account().qvLogin.isEmpty());
     QVERIFY(UserSettings::instance()->subscriptions().isEmpty());
     QCOMPARE(updated.count(), 0);
     QVERIFY(widget("loginWidget")->isVisible());
@@ -1003,7 +1049,11 @@ void TestMainWindow::trayMessagesShowInTheBalloon()
     QVERIFY2(balloon->geometry().adjusted(-40, -40, 40, 40).intersects(icon),
              "the balloon is not at the tray icon");
     QVERIFY(QTest::qWaitForWindowExposed(balloon));
-    TestSupport::saveScreenshot(balloon, QStringLiteral("trayballoon"));
+    QTest::qWait(100);
+    // As the screen shows it: the balloon is a shaped window pointing at the icon.
+    TestSupport::saveScreenshot(
+        TestSupport::grabScreen(balloon->frameGeometry().united(icon).adjusted(-8, -8, 8, 8)),
+        QStringLiteral("trayballoon"));
 }
 
 void TestMainWindow::trayIconClicks()
@@ -1087,18 +1137,20 @@ void TestMainWindow::closeHidesTheWindowInTheTray()
 
 void TestMainWindow::exitAsksFirst_data()
 {
+    QTest::addColumn<bool>("windowShown"); // else hidden in the tray
     QTest::addColumn<bool>("yes");
     QTest::addColumn<bool>("clearAlwaysAsk");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("changes"); // closeDialogAlwaysAskChanged(false) before quitting
 
-    QTest::newRow("Yes, always ask cleared") << true << true << 0 << 1;
-    QTest::newRow("Yes, always ask kept") << true << false << 0 << 0;
-    QTest::newRow("No, always ask cleared") << false << true << 42 << 0;
+    QTest::newRow("Yes, always ask cleared") << true << true << true << 0 << 1;
+    QTest::newRow("Yes, always ask kept, window in the tray") << false << true << false << 0 << 0;
+    QTest::newRow("No, always ask cleared") << true << false << true << 42 << 0;
 }
 
 void TestMainWindow::exitAsksFirst()
 {
+    QFETCH(bool, windowShown);
     QFETCH(bool, yes);
     QFETCH(bool, clearAlwaysAsk);
     QFETCH(int, exitCode);
@@ -1106,6 +1158,8 @@ void TestMainWindow::exitAsksFirst()
     createWindow(completeAccount());
     QVERIFY(m_window);
     showWindow();
+    if (!windowShown)
+        m_window->minimizeToTray();
     QVERIFY(embeddedTrayIcon().isValid());
     QSignalSpy alwaysAsk(m_window->viewSignals(), &MainViewSignals::closeDialogAlwaysAskChanged);
     int changesAtQuit = -1;
@@ -1168,8 +1222,8 @@ void TestMainWindow::exitAsksFirst()
         QCOMPARE(alwaysAsk.first().first().toBool(), false);
         QCOMPARE(changesAtQuit, changes);
     }
-    // The program only ends when told so; after No the window is still there, in the tray.
-    QCOMPARE(m_window->isVisible(), !yes);
+    // The program only ends when told so; after No the window is as it was.
+    QCOMPARE(m_window->isVisible(), windowShown && !yes);
 }
 
 void TestMainWindow::exitWithoutAsking()
@@ -1237,17 +1291,19 @@ void TestMainWindow::languageChangeRenewsTheTexts()
 void TestMainWindow::screenshots_data()
 {
     QTest::addColumn<QString>("page"); // empty: the login form
-    QTest::newRow("login") << QString();
-    QTest::newRow("generalsettings") << "generalSettingsPage";
-    QTest::newRow("connection") << "connectionPage";
-    QTest::newRow("client") << "clientPage";
-    QTest::newRow("account") << "statisticsPage";
-    QTest::newRow("help") << "helpPage";
+    QTest::addColumn<QString>("selector");
+    QTest::newRow("login") << QString() << QString();
+    QTest::newRow("generalsettings") << "generalSettingsPage" << QString();
+    QTest::newRow("connection") << "connectionPage" << "connectionButton";
+    QTest::newRow("client") << "clientPage" << "clientButton";
+    QTest::newRow("account") << "statisticsPage" << "statisticsButton";
+    QTest::newRow("help") << "helpPage" << "helpButton";
 }
 
 void TestMainWindow::screenshots()
 {
     QFETCH(QString, page);
+    QFETCH(QString, selector);
     ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
     general.useBuiltinClient = true;
     ApplicationSettings::instance()->setGeneralParams(general);
@@ -1293,9 +1349,12 @@ void TestMainWindow::screenshots()
     m_window->setStatus(HollowwayAdapter::Connected);
 
     showWindow();
-    if (!page.isEmpty()) {
-        auto* stack = widget<QStackedWidget>("inlayStackedWidget");
-        stack->setCurrentWidget(widget(qPrintable(page)));
+    if (page == QLatin1String("generalSettingsPage")) {
+        // The page without a selector: the presenters show it on their own.
+        widget<QStackedWidget>("inlayStackedWidget")->setCurrentWidget(widget(qPrintable(page)));
+    } else if (!page.isEmpty()) {
+        TestSupport::clickButton(widget<QPushButton>(qPrintable(selector)));
+        QCOMPARE(currentPageName(), page);
         if (page == QLatin1String("clientPage"))
             TestSupport::clickCell(widget<QTableView>("torrentsTableView"), 0);
     } else {

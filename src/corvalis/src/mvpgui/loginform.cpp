@@ -58,7 +58,11 @@ LoginForm::LoginForm(MvpCore::IDialogs* dialogs, MvpCore::IUrlOpener* urlOpener,
     connect(m_siteButton, &QPushButton::clicked, this, &LoginForm::on_siteButton_clicked);
 }
 
-LoginForm::~LoginForm() = default;
+LoginForm::~LoginForm()
+{
+    // A request still out ends with the manager; its end is no answer to show.
+    disconnect(m_manager, nullptr, this, nullptr);
+}
 
 void LoginForm::setupUi()
 {
