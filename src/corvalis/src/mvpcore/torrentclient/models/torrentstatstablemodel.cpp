@@ -1,6 +1,5 @@
 #include "mvpcore/torrentclient/models/torrentstatstablemodel.h"
 
-
 #include "mvpcore/torrentclient/torrentclient.h"
 #include "util/math.h"
 
