@@ -102,7 +102,7 @@ in_server_net() {
 
 # Runs a command (as root) in the peers' namespace.
 in_peers_net() {
-  if [ ! -e "/run/netns/$peers_netns" ]; then
+  if ! netns_exists "$peers_netns"; then
     echo "local stack: no peers namespace (it needs root and a started stack)" >&2
     return 1
   fi
@@ -237,7 +237,14 @@ prepare_network() {
     problems+=("$stack_range is in use on this host ($used), so the tunnel servers run on loopback")
     return 0
   fi
-  if ! build_network; then
+  # In a subshell of its own, so that the first step that fails ends it (a function called
+  # as a condition would go on after a failure).
+  local status
+  set +e
+  (set -e; build_network)
+  status=$?
+  set -e
+  if [ "$status" -ne 0 ]; then
     remove_network || true
     problems+=("could not build the network namespaces, so the tunnel servers run on loopback")
     return 0
