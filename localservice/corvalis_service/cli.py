@@ -5,7 +5,7 @@ import json
 import os
 import sys
 
-from . import certs, daemon, store as store_module, sysusers, userconf
+from . import certs, daemon, echoresponder, store as store_module, sysusers, userconf
 
 DATABASE = "service.sqlite3"
 
@@ -72,6 +72,16 @@ def cmd_tunnel_server(args):
         raise SystemExit("sshd ended")
 
     return daemon.run(start, serve, server.stop, args.daemon, args.pid_file, args.log_file)
+
+
+def cmd_echo_responder(args):
+    responder = echoresponder.EchoResponder(args.address, args.delay_ms)
+
+    def start():
+        responder.start()
+        return f"echo {args.address} after {args.delay_ms} ms"
+
+    return daemon.run(start, responder.serve, responder.stop, args.daemon, args.pid_file, args.log_file)
 
 
 def cmd_add_account(args):
@@ -175,6 +185,12 @@ def build_parser():
     tunnel.add_argument("--ssh-port", type=int, default=2222)
     tunnel.add_argument("--socks-port", type=int, default=1080)
     runnable(tunnel)
+    echo = command("echo-responder", cmd_echo_responder,
+                   "answer ping to ADDRESS after a delay (root; the kernel of this network "
+                   "namespace must ignore echo requests)")
+    echo.add_argument("--address", required=True)
+    echo.add_argument("--delay-ms", type=int, required=True)
+    runnable(echo)
 
     add = command("add-account", cmd_add_account, "add an account (as root also its SSH system user)")
     add.add_argument("name")
@@ -211,6 +227,7 @@ def main(argv=None):
     args = build_parser().parse_args(argv)
     try:
         return args.function(args) or 0
-    except (store_module.StoreError, sysusers.SysUserError, certs.CertificateError, OSError) as error:
+    except (store_module.StoreError, sysusers.SysUserError, certs.CertificateError,
+            echoresponder.EchoResponderError, OSError) as error:
         print(f"service: {error}", file=sys.stderr)
         return 1

@@ -7,6 +7,7 @@ import http.client
 import os
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -17,7 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SERVICE = os.path.join(HERE, "..", "service")
 sys.path.insert(0, os.path.join(HERE, ".."))
 
-from corvalis_service import socks, store, userconf  # noqa: E402
+from corvalis_service import echoresponder, socks, store, userconf  # noqa: E402
 
 PASSWORD = "Pa55&word=ü"
 DIGEST = hashlib.md5(PASSWORD.encode()).hexdigest()
@@ -265,6 +266,48 @@ class Proxy(unittest.TestCase):
         client, status = self.connect(b"", b"", methods=b"\x00")
         client.close()
         self.assertIsNone(status)
+
+
+def ipv4_packet(message, header_length=20, version=4):
+    header = bytes([(version << 4) | (header_length // 4)]) + bytes(header_length - 1)
+    return header + message
+
+
+def echo_request(data=b"ping data", identifier=0x1234, sequence=7, kind=echoresponder.ECHO_REQUEST):
+    message = struct.pack("!BBHHH", kind, 0, 0, identifier, sequence) + data
+    return message[:2] + struct.pack("!H", echoresponder.checksum(message)) + message[4:]
+
+
+class EchoResponder(unittest.TestCase):
+    """What the responder answers; the delays themselves are measured by tst_localstack."""
+
+    def test_request_gets_a_reply_with_its_identifier_sequence_and_data(self):
+        for data in (b"", b"odd", bytes(range(256)) * 5):
+            request = echo_request(data)
+            reply = echoresponder.echo_reply(ipv4_packet(request))
+            self.assertEqual(reply[0], echoresponder.ECHO_REPLY)
+            self.assertEqual(reply[4:], request[4:])
+            self.assertEqual(echoresponder.checksum(reply), 0)
+            # A longer IP header (options) moves the message, nothing else.
+            self.assertEqual(echoresponder.echo_reply(ipv4_packet(request, header_length=24)), reply)
+
+    def test_anything_else_gets_no_reply(self):
+        request = echo_request()
+        damaged = request[:8] + bytes([request[8] ^ 1]) + request[9:]
+        for packet in (b"", b"\x45", ipv4_packet(request)[:27], ipv4_packet(damaged),
+                       ipv4_packet(echo_request(kind=echoresponder.ECHO_REPLY)),
+                       ipv4_packet(echo_request(kind=13)), ipv4_packet(request, version=6),
+                       ipv4_packet(request, header_length=16), ipv4_packet(request, header_length=60)[:60]):
+            self.assertIsNone(echoresponder.echo_reply(packet), packet)
+
+    def test_refuses_to_start_where_the_kernel_answers_or_with_a_bad_delay(self):
+        if not echoresponder.kernel_answers_echo():
+            self.skipTest("this network namespace ignores echo requests")
+        for delay in ("40", "-1", "10001"):
+            result = subprocess.run([SERVICE, "echo-responder", "--address", "127.0.0.1", "--delay-ms", delay],
+                                    capture_output=True, text=True, timeout=30)
+            self.assertEqual(result.returncode, 1, delay)
+            self.assertIn("kernel answers echo" if delay == "40" else "delay", result.stdout + result.stderr)
 
 
 class SettingsFile(unittest.TestCase):

@@ -30,6 +30,22 @@ QString Math::speedString(quint64 bytesPerSecond)
     return QCoreApplication::translate("Util::Math", "%1/s").arg(capacityString(bytesPerSecond));
 }
 
+QString Math::scaledSize(long double value, const QString& byteUnit, const QStringList& units)
+{
+    QString unit = byteUnit;
+    int decimals = 0;
+    if (value >= 1024) {
+        for (const QString& next : units) {
+            unit = next;
+            value /= 1024;
+            decimals = 2;
+            if (value < 1024)
+                break;
+        }
+    }
+    return QString::number(double(value), 'f', decimals) + QLatin1Char(' ') + unit;
+}
+
 QString Math::stringFromFloat(double value, int decimals)
 {
     QString text = QString::number(value, 'f', decimals);

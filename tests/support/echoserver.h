@@ -4,8 +4,8 @@
 
 namespace TestSupport {
 
-// A TCP echo server on 127.0.0.1 with threads of its own, so that a test may block on a
-// socket while the server answers. Stopped on destruction.
+// A TCP echo server (on 127.0.0.1 unless told otherwise) with threads of its own, so that a
+// test may block on a socket while the server answers. Stopped on destruction.
 class EchoServer : public ThreadedTcpServer
 {
 public:

@@ -1,46 +1,90 @@
 #include "support/netnamespace.h"
 
-#include "support/runcommand.h"
+#include "support/files.h"
+#include "support/iproute.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
 namespace {
 
-constexpr int commandTimeoutMs = 10000;
 const QString namePrefix = QStringLiteral("cvt");
+const QString ipv6Settings = QStringLiteral("/proc/sys/net/ipv6");
+
+bool writeSetting(const QString& path, const QByteArray& value)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(value) == value.size();
+}
+
+// A kernel without IPv6 has nothing to switch off.
+bool hasIpv6()
+{
+    return QFile::exists(ipv6Settings);
+}
 
 } // namespace
+
+bool NetworkNamespace::enterPrivateNamespace(QString* error)
+{
+    if (geteuid() != 0) {
+        *error = QStringLiteral("needs root for network namespaces and nftables");
+        return false;
+    }
+    if (unshare(CLONE_NEWNET) != 0) {
+        *error = QStringLiteral("cannot create a network namespace: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (hasIpv6()
+        && (!writeSetting(ipv6Settings + QStringLiteral("/conf/all/disable_ipv6"), "1")
+            || !writeSetting(ipv6Settings + QStringLiteral("/conf/default/disable_ipv6"), "1"))) {
+        *error = QStringLiteral("cannot switch IPv6 off in the test's namespace");
+        return false;
+    }
+    QString output;
+    if (!runIp({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}, &output)) {
+        *error = QStringLiteral("cannot bring up the loopback: ") + output;
+        return false;
+    }
+    return true;
+}
 
 NetworkNamespace::~NetworkNamespace()
 {
     destroy();
 }
 
-bool NetworkNamespace::ip(const QStringList& arguments, QString* output)
+bool NetworkNamespace::ip(const QStringList& arguments)
 {
-    const CommandResult result = runCommand(QStringLiteral("ip"), arguments, commandTimeoutMs);
-    if (output)
-        *output = QString::fromLocal8Bit(result.output + result.errors);
-    return result.ok;
+    return runIpOrExplain(arguments, &m_error);
+}
+
+QString NetworkNamespace::hostsFolder() const
+{
+    // `ip netns exec` mounts the files of this folder over those of /etc.
+    return QStringLiteral("/etc/netns/") + m_name;
 }
 
 void NetworkNamespace::removeStaleNamespaces()
 {
-    QString list;
-    if (!ip({QStringLiteral("netns"), QStringLiteral("list")}, &list))
-        return;
     static const QRegularExpression ours(QStringLiteral("^cvt(\\d+)n\\d+$"));
-    for (const QString& line : list.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString name = line.section(QLatin1Char(' '), 0, 0);
+    const QStringList names = QDir(QStringLiteral("/run/netns")).entryList(QDir::Files);
+    for (const QString& name : names) {
         const QRegularExpressionMatch match = ours.match(name);
-        if (match.hasMatch() && !QFile::exists(QStringLiteral("/proc/") + match.captured(1)))
-            ip({QStringLiteral("netns"), QStringLiteral("delete"), name});
+        if (!match.hasMatch() || QFile::exists(QStringLiteral("/proc/") + match.captured(1)))
+            continue;
+        runIp({QStringLiteral("netns"), QStringLiteral("delete"), name});
+        QDir(QStringLiteral("/etc/netns/") + name).removeRecursively();
     }
 }
 
@@ -49,75 +93,66 @@ bool NetworkNamespace::create()
     destroy();
     removeStaleNamespaces();
     static QAtomicInt counter;
-    const QString id = QString::number(QCoreApplication::applicationPid()) + QStringLiteral("n")
+    const QString name = namePrefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('n')
         + QString::number(counter.fetchAndAddRelaxed(1));
-    m_name = namePrefix + id;
-    m_hostLink = QStringLiteral("cvh") + id;
-    const QString nsLink = QStringLiteral("cvn") + id;
-    if (!ip({QStringLiteral("netns"), QStringLiteral("add"), m_name})) {
-        m_error = QStringLiteral("cannot create the namespace %1 (needs root)").arg(m_name);
-        m_name.clear();
+    if (!ip({QStringLiteral("netns"), QStringLiteral("add"), name})) {
+        m_error = QStringLiteral("cannot create the namespace %1 (needs root): %2").arg(name, m_error);
         return false;
     }
-    if (!ip({QStringLiteral("link"), QStringLiteral("add"), m_hostLink, QStringLiteral("type"),
-             QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), nsLink,
-             QStringLiteral("netns"), m_name})) {
-        m_error = QStringLiteral("cannot create the veth pair");
-        destroy();
-        return false;
-    }
-    // A /24 of 198.18.0.0/15 that no address or route of the host covers yet.
-    for (int attempt = 0; attempt < 20 && m_prefix.isEmpty(); ++attempt) {
-        const quint32 block = QRandomGenerator::global()->bounded(512u);
-        const QString prefix = QStringLiteral("198.%1.%2.").arg(18 + block / 256).arg(block % 256);
-        QString routes;
-        ip({QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("show"), QStringLiteral("table"),
-            QStringLiteral("all"), QStringLiteral("match"), prefix + QStringLiteral("0/24")}, &routes);
-        const bool taken = routes.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size()
-            > routes.count(QStringLiteral("default"));
-        if (!taken && ip({QStringLiteral("addr"), QStringLiteral("add"), prefix + QStringLiteral("1/24"),
-                          QStringLiteral("dev"), m_hostLink}))
-            m_prefix = prefix;
-    }
-    const bool ok = !m_prefix.isEmpty()
-        && ip({QStringLiteral("link"), QStringLiteral("set"), m_hostLink, QStringLiteral("up")})
-        && ip({QStringLiteral("-n"), m_name, QStringLiteral("addr"), QStringLiteral("add"),
-               namespaceAddress() + QStringLiteral("/24"), QStringLiteral("dev"), nsLink})
-        && ip({QStringLiteral("-n"), m_name, QStringLiteral("link"), QStringLiteral("set"), nsLink,
-               QStringLiteral("up")})
-        && ip({QStringLiteral("-n"), m_name, QStringLiteral("link"), QStringLiteral("set"),
-               QStringLiteral("lo"), QStringLiteral("up")});
-    if (!ok) {
-        m_error = QStringLiteral("cannot set up the addresses of %1").arg(m_name);
-        destroy();
-        return false;
-    }
-    return true;
+    m_name = name;
+    // Before any link exists, so that every link made here later starts without IPv6.
+    const bool ok = (!hasIpv6()
+                     || exec({QStringLiteral("/usr/sbin/sysctl"), QStringLiteral("-qw"),
+                              QStringLiteral("net.ipv6.conf.all.disable_ipv6=1"),
+                              QStringLiteral("net.ipv6.conf.default.disable_ipv6=1")}))
+        && ip({QStringLiteral("-n"), m_name, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+               QStringLiteral("up")});
+    if (!ok)
+        destroy(); // keeps the error text
+    return ok;
 }
 
 void NetworkNamespace::destroy()
 {
     if (m_name.isEmpty())
         return;
-    // Deleting the namespace removes its veth end, and with it the host's end.
-    ip({QStringLiteral("netns"), QStringLiteral("delete"), m_name});
+    // The namespace's ends of its veth pairs go with it, and with them the other ends.
+    runIp({QStringLiteral("netns"), QStringLiteral("delete"), m_name});
+    QDir(hostsFolder()).removeRecursively();
+    QDir().rmdir(QStringLiteral("/etc/netns")); // only when no other namespace has files there
     m_name.clear();
-    m_prefix.clear();
-}
-
-bool NetworkNamespace::routesThrough(const QString& address) const
-{
-    QString route;
-    if (m_name.isEmpty() || !ip({QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("get"), address}, &route))
-        return false;
-    return route.contains(QStringLiteral(" dev ") + m_hostLink + QLatin1Char(' '));
+    m_hosts.clear();
 }
 
 bool NetworkNamespace::exec(const QStringList& command)
 {
-    QString output;
-    if (!ip(QStringList{QStringLiteral("netns"), QStringLiteral("exec"), m_name} + command, &output)) {
-        m_error = command.value(0) + QStringLiteral(" failed in ") + m_name + QStringLiteral(": ") + output;
+    return ip(QStringList{QStringLiteral("netns"), QStringLiteral("exec"), m_name} + command);
+}
+
+bool NetworkNamespace::addAddress(const QString& address)
+{
+    return ip({QStringLiteral("-n"), m_name, QStringLiteral("address"), QStringLiteral("add"),
+               address + QStringLiteral("/32"), QStringLiteral("dev"), QStringLiteral("lo")});
+}
+
+bool NetworkNamespace::addRoute(const QString& destination, const QString& gateway)
+{
+    return ip({QStringLiteral("-n"), m_name, QStringLiteral("route"), QStringLiteral("add"), destination,
+               QStringLiteral("via"), gateway});
+}
+
+bool NetworkNamespace::ignoreEchoRequests()
+{
+    return exec({QStringLiteral("/usr/sbin/sysctl"), QStringLiteral("-qw"),
+                 QStringLiteral("net.ipv4.icmp_echo_ignore_all=1")});
+}
+
+bool NetworkNamespace::addHostName(const QString& hostName, const QString& address)
+{
+    m_hosts << address + QLatin1Char(' ') + hostName;
+    const QByteArray hosts = "127.0.0.1 localhost\n" + m_hosts.join(QLatin1Char('\n')).toLatin1() + '\n';
+    if (!writeFile(hostsFolder() + QStringLiteral("/hosts"), hosts)) {
+        m_error = QStringLiteral("cannot write ") + hostsFolder() + QStringLiteral("/hosts");
         return false;
     }
     return true;

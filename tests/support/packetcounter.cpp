@@ -1,5 +1,6 @@
 #include "support/packetcounter.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,7 +11,6 @@ namespace TestSupport {
 namespace {
 
 const QString nftProgram = QStringLiteral("/usr/sbin/nft");
-const QString tableName = QStringLiteral("corvalis_counter");
 
 bool runNft(const QStringList& arguments, const QByteArray& input, QByteArray* output, QString* error)
 {
@@ -38,8 +38,37 @@ PacketCounter::~PacketCounter()
     remove();
 }
 
-bool PacketCounter::install(const QString& interface, const QString& allowedAddress, quint16 allowedPort)
+QString PacketCounter::tableName() const
 {
+    // Tests in the machine's own namespace count side by side.
+    return QStringLiteral("corvalis_counter_%1").arg(QCoreApplication::applicationPid());
+}
+
+void PacketCounter::watch(const QString& interface)
+{
+    m_interfaces << QLatin1Char('"') + interface + QLatin1Char('"');
+}
+
+void PacketCounter::allowTcp(const QString& address, quint16 port)
+{
+    m_allowRules << QStringLiteral("ip daddr %1 tcp dport %2").arg(address).arg(port);
+}
+
+void PacketCounter::allowEchoRequests(const QString& address)
+{
+    m_allowRules << QStringLiteral("ip daddr %1 icmp type echo-request").arg(address);
+}
+
+bool PacketCounter::install()
+{
+    if (m_interfaces.isEmpty()) {
+        m_error = QStringLiteral("no interface to watch");
+        return false;
+    }
+    const QString interfaces = QStringLiteral("{ ") + m_interfaces.join(QStringLiteral(", ")) + QStringLiteral(" }");
+    QString allowed;
+    for (const QString& rule : std::as_const(m_allowRules))
+        allowed += QStringLiteral("    oifname %1 %2 counter name allowed_out accept\n").arg(interfaces, rule);
     const QString rules = QStringLiteral(
         "table inet %1 {\n"
         "  counter packets_out {}\n"
@@ -50,16 +79,15 @@ bool PacketCounter::install(const QString& interface, const QString& allowedAddr
         "    type filter hook output priority 0; policy accept;\n"
         "    udp dport 53 counter name name_queries\n"
         "    tcp dport 53 counter name name_queries\n"
-        "    oifname \"%2\" ip daddr %3 tcp dport %4 counter name allowed_out accept\n"
-        "    oifname \"%2\" counter name packets_out\n"
+        "%3"
+        "    oifname %2 counter name packets_out\n"
         "  }\n"
         "  chain in {\n"
         "    type filter hook input priority 0; policy accept;\n"
-        "    iifname \"%2\" ct state new counter name connections_in\n"
+        "    iifname %2 ct state new counter name connections_in\n"
         "  }\n"
         "}\n")
-        .arg(tableName, interface, allowedAddress)
-        .arg(allowedPort);
+        .arg(tableName(), interfaces, allowed);
     m_installed = runNft({QStringLiteral("-f"), QStringLiteral("-")}, rules.toLatin1(), nullptr, &m_error);
     return m_installed;
 }
@@ -69,7 +97,7 @@ void PacketCounter::remove()
     if (!m_installed)
         return;
     QString ignored;
-    runNft({QStringLiteral("delete"), QStringLiteral("table"), QStringLiteral("inet"), tableName}, QByteArray(),
+    runNft({QStringLiteral("delete"), QStringLiteral("table"), QStringLiteral("inet"), tableName()}, QByteArray(),
            nullptr, &ignored);
     m_installed = false;
 }
@@ -79,7 +107,7 @@ qint64 PacketCounter::read(const QString& counter) const
     QByteArray output;
     QString error;
     if (!runNft({QStringLiteral("-j"), QStringLiteral("list"), QStringLiteral("counter"), QStringLiteral("inet"),
-                 tableName, counter}, QByteArray(), &output, &error))
+                 tableName(), counter}, QByteArray(), &output, &error))
         return -1;
     // {"nftables": [{"metainfo": ...}, {"counter": {"packets": N, ...}}]}
     const QJsonArray items = QJsonDocument::fromJson(output).object().value(QStringLiteral("nftables")).toArray();

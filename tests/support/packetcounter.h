@@ -1,13 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace TestSupport {
 
-// nftables counters in the test's own network namespace (see PeerNamespace) around one
-// network interface: every packet sent through it except TCP to one allowed address and
-// port, every new connection that arrives through it, and every name-server query sent
+// nftables counters in the test's network namespace around the interfaces it watches (the
+// test's ends of its VethLinks): every packet sent out through them except the traffic
+// allowed, every new connection that arrives through them, and every name-server query sent
 // anywhere. A table of its own, removed on destruction.
+//
+//   PacketCounter counter;
+//   counter.watch(link.nearInterface());
+//   counter.allowTcp(server, 2222);        // the SSH connection the program must make
+//   counter.allowEchoRequests(server);     // and its ping
+//   QVERIFY2(counter.install(), qPrintable(counter.errorString()));
+//   ... QCOMPARE(counter.packetsOut(), 0);
 class PacketCounter
 {
 public:
@@ -16,20 +24,28 @@ public:
     PacketCounter(const PacketCounter&) = delete;
     PacketCounter& operator=(const PacketCounter&) = delete;
 
-    bool install(const QString& interface, const QString& allowedAddress, quint16 allowedPort);
+    // Before install().
+    void watch(const QString& interface);
+    void allowTcp(const QString& address, quint16 port);
+    void allowEchoRequests(const QString& address);
+
+    bool install();
     void remove();
 
     // -1 when the counters cannot be read.
     qint64 packetsOut() const { return read(QStringLiteral("packets_out")); }
     qint64 connectionsIn() const { return read(QStringLiteral("connections_in")); }
     qint64 nameQueries() const { return read(QStringLiteral("name_queries")); }
-    // Packets to the allowed address and port: shows that traffic did flow.
+    // Packets of the allowed traffic: shows that traffic did flow.
     qint64 allowedPackets() const { return read(QStringLiteral("allowed_out")); }
     QString errorString() const { return m_error; }
 
 private:
     qint64 read(const QString& counter) const;
+    QString tableName() const;
 
+    QStringList m_interfaces;
+    QStringList m_allowRules; // what follows the interface match
     bool m_installed = false;
     QString m_error;
 };

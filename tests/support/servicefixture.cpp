@@ -1,6 +1,7 @@
 #include "support/servicefixture.h"
 
 #include "support/runcommand.h"
+#include "support/servicenetwork.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -24,14 +25,29 @@ const QString testUserPrefix = QStringLiteral("cvt-");
 // The comment field the stand-in gives the system users it creates.
 const QString serviceUserMarker = QStringLiteral("Corvalis local service account");
 
+// Not in address order: a program that takes the first or the last server is not the fastest.
+constexpr int namespacePingDelaysMs[] = {40, 15, 90};
+
 QJsonArray jsonRecords(const QByteArray& output)
 {
     return QJsonDocument::fromJson(output).array();
 }
 
+QList<ServiceFixture::TunnelServer> loopbackServers()
+{
+    constexpr quint16 ssh = ServiceFixture::tunnelSshPort;
+    constexpr quint16 socks = ServiceFixture::tunnelSocksPort;
+    return {{QStringLiteral("Local server A"), QStringLiteral("127.0.0.2"), ssh, socks, 0, QString()},
+            {QStringLiteral("Local server B"), QStringLiteral("127.0.0.3"), ssh, socks, 0, QString()},
+            {QStringLiteral("Local server C"), QStringLiteral("127.0.0.4"), ssh, socks, 0, QString()}};
+}
+
 } // namespace
 
-ServiceFixture::ServiceFixture() = default;
+ServiceFixture::ServiceFixture()
+    : m_servers(loopbackServers())
+{
+}
 
 ServiceFixture::~ServiceFixture()
 {
@@ -43,11 +59,9 @@ QString ServiceFixture::program()
     return QStringLiteral(CORVALIS_TESTS_DIR "/../localservice/service");
 }
 
-QList<ServiceFixture::TunnelServer> ServiceFixture::tunnelServers()
+ServicePlace ServiceFixture::peersPlace() const
 {
-    return {{QStringLiteral("Local server A"), QStringLiteral("127.0.0.2"), tunnelSshPort, tunnelSocksPort},
-            {QStringLiteral("Local server B"), QStringLiteral("127.0.0.3"), tunnelSshPort, tunnelSocksPort},
-            {QStringLiteral("Local server C"), QStringLiteral("127.0.0.4"), tunnelSshPort, tunnelSocksPort}};
+    return m_network ? m_network->peersPlace() : ServicePlace();
 }
 
 QUrl ServiceFixture::baseUrl() const
@@ -83,7 +97,7 @@ bool ServiceFixture::prepare()
     }
     if (!run({QStringLiteral("init")}) || !run({QStringLiteral("clear-servers")}))
         return false;
-    for (const TunnelServer& server : tunnelServers()) {
+    for (const TunnelServer& server : std::as_const(m_servers)) {
         if (!run({QStringLiteral("add-server"), server.name, QStringLiteral("--ip"), server.address,
                   QStringLiteral("--ssh-port"), QString::number(server.sshPort),
                   QStringLiteral("--proxy-port"), QString::number(server.socksPort)}))
@@ -113,32 +127,70 @@ bool ServiceFixture::start()
     return prepare() && startWeb(0);
 }
 
-bool ServiceFixture::startWithTunnelServers()
+bool ServiceFixture::placeServersInNamespaces()
+{
+    m_network = std::make_unique<ServiceNetwork>();
+    if (!m_network->create(int(m_servers.size()))) {
+        m_error = m_network->errorString();
+        m_network.reset();
+        return false;
+    }
+    for (int i = 0; i < m_servers.size(); ++i) {
+        m_servers[i].address = m_network->serverPlace(i).address;
+        m_servers[i].pingDelayMs = namespacePingDelaysMs[i];
+        m_servers[i].testInterface = m_network->serverInterface(i);
+    }
+    return true;
+}
+
+bool ServiceFixture::startServer(const ServicePlace& place, const QStringList& arguments)
+{
+    auto process = std::make_unique<ServiceProcess>();
+    QByteArray ready;
+    if (!process->startUntilLine(place, program(), QStringList{QStringLiteral("--state"), stateDir()} + arguments,
+                                 readyPrefix, &ready, startTimeoutMs)) {
+        m_error = process->errorString();
+        return false;
+    }
+    m_serverProcesses.push_back(std::move(process));
+    return true;
+}
+
+bool ServiceFixture::startWithTunnelServers(TunnelNetwork network)
 {
     if (geteuid() != 0) {
         m_error = QStringLiteral("the tunnel servers need root");
         return false;
     }
+    if (m_web.isRunning()) {
+        m_error = QStringLiteral("the stand-in runs already");
+        return false;
+    }
+    m_network.reset();
+    m_servers = loopbackServers();
+    if (network == TunnelNetwork::Namespaces && !placeServersInNamespaces())
+        return false;
     if (!prepare())
         return false;
     removeStaleTestUsers();
     if (!startWeb(standardWebPort))
         return false;
-    for (const TunnelServer& server : tunnelServers()) {
-        auto process = std::make_unique<ServiceProcess>();
-        process->killWithParent();
-        QByteArray ready;
-        if (!process->startUntilLine(program(),
-                                     {QStringLiteral("--state"), stateDir(), QStringLiteral("tunnel-server"),
-                                      QStringLiteral("--address"), server.address,
-                                      QStringLiteral("--ssh-port"), QString::number(server.sshPort),
-                                      QStringLiteral("--socks-port"), QString::number(server.socksPort)},
-                                     readyPrefix, &ready, startTimeoutMs)) {
-            m_error = process->errorString();
+    for (int i = 0; i < m_servers.size(); ++i) {
+        const TunnelServer& server = m_servers.at(i);
+        const ServicePlace place = m_network ? m_network->serverPlace(i) : ServicePlace{server.address, QString()};
+        const bool started =
+            (server.pingDelayMs == 0
+             || startServer(place, {QStringLiteral("echo-responder"), QStringLiteral("--address"), server.address,
+                                    QStringLiteral("--delay-ms"), QString::number(server.pingDelayMs)}))
+            && startServer(place, {QStringLiteral("tunnel-server"), QStringLiteral("--address"), server.address,
+                                   QStringLiteral("--ssh-port"), QString::number(server.sshPort),
+                                   QStringLiteral("--socks-port"), QString::number(server.socksPort)});
+        if (!started) {
+            const QString error = m_error;
             stop();
+            m_error = error;
             return false;
         }
-        m_tunnels.push_back(std::move(process));
     }
     return true;
 }
@@ -146,14 +198,15 @@ bool ServiceFixture::startWithTunnelServers()
 void ServiceFixture::stop()
 {
     // The tunnel servers end their sshd sessions themselves on the terminate signal.
-    for (auto& tunnel : m_tunnels)
-        tunnel->stop();
-    m_tunnels.clear();
+    for (auto& process : m_serverProcesses)
+        process->stop();
+    m_serverProcesses.clear();
     webLog();
     m_web.stop();
     for (const QString& name : std::as_const(m_systemUserAccounts))
         run({QStringLiteral("remove-account"), name});
     m_systemUserAccounts.clear();
+    m_network.reset();
 }
 
 bool ServiceFixture::addAccount(const Account& account)

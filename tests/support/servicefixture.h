@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/serviceplace.h"
 #include "support/serviceprocess.h"
 
 #include <QByteArray>
@@ -14,10 +15,12 @@
 
 namespace TestSupport {
 
+class ServiceNetwork;
+
 // The service stand-in (localservice/service) for a test, with its own database and
 // certificate authority in a temporary folder, stopped and removed with the fixture.
 //
-// Two ways to start it:
+// Three ways to start it:
 // - start(): the web interface alone, on a free port of 127.0.0.1. For unit tests; needs
 //   no root and no resource lock. Point the program's requests at baseUrl().
 // - startWithTunnelServers(): the web interface on 127.0.0.1:8443 (the address qvclient
@@ -25,8 +28,13 @@ namespace TestSupport {
 //   and .4 (sshd with password login on port 2222, SOCKS5 proxy on 1080). For whole-program
 //   tests; needs root. Such tests declare RESOURCE_LOCK webport in corvalis_add_test, and
 //   tunnelports too when they open the tunnel (26268) or use a proxy port 1080.
+// - startWithTunnelServers(TunnelNetwork::Namespaces): the same, but each tunnel server in a
+//   network namespace of its own that answers ping after 40, 15 and 90 ms, and the peers'
+//   namespace behind them (peersPlace()), which only the servers reach: the layout of
+//   ServiceNetwork and of scripts/local-stack.sh. The test must run in a private namespace
+//   (NetworkNamespace::enterPrivateNamespace() at the start of main()).
 //
-// Either way the server list holds those three servers, and the program trusts the
+// Either way the server list holds tunnelServers(), and the program trusts the
 // stand-in only once caPath() is installed as "service-ca.pem" next to user.conf
 // (installConfig() or installCa()). Accounts are added by the test; logging in to a tunnel
 // server also needs the account's SSH system user (Account::systemUser, root), which the
@@ -51,12 +59,20 @@ public:
         bool systemUser = false;
     };
 
+    enum class TunnelNetwork
+    {
+        Loopback,
+        Namespaces,
+    };
+
     struct TunnelServer
     {
         QString name;
         QString address;
         quint16 sshPort;
         quint16 socksPort;
+        int pingDelayMs = 0;   // 0: the kernel answers at once
+        QString testInterface; // the test's end of the server's link; none on loopback
     };
 
     struct SupportSubmission
@@ -86,7 +102,7 @@ public:
     ServiceFixture& operator=(const ServiceFixture&) = delete;
 
     bool start();
-    bool startWithTunnelServers();
+    bool startWithTunnelServers(TunnelNetwork network = TunnelNetwork::Loopback);
     // Ends every process and removes the system users of the accounts it added.
     void stop();
 
@@ -100,7 +116,10 @@ public:
     QString serverCertificatePath() const { return stateDir() + QStringLiteral("/server.pem"); }
     QString serverKeyPath() const { return stateDir() + QStringLiteral("/server.key"); }
     QString stateDir() const { return m_dir.path() + QStringLiteral("/state"); }
-    static QList<TunnelServer> tunnelServers();
+    QList<TunnelServer> tunnelServers() const { return m_servers; }
+    // Where the peers of a download run (tracker, seeders, targets of the servers' proxies):
+    // the peers' namespace behind the servers, or loopback.
+    ServicePlace peersPlace() const;
 
     bool addAccount(const Account& account);
     bool removeAccount(const QString& name);
@@ -128,11 +147,15 @@ public:
 private:
     bool prepare();
     bool startWeb(quint16 port);
+    bool placeServersInNamespaces();
+    bool startServer(const ServicePlace& place, const QStringList& arguments);
     static void removeStaleTestUsers();
 
     QTemporaryDir m_dir;
     ServiceProcess m_web;
-    std::vector<std::unique_ptr<ServiceProcess>> m_tunnels;
+    QList<TunnelServer> m_servers;
+    std::unique_ptr<ServiceNetwork> m_network;
+    std::vector<std::unique_ptr<ServiceProcess>> m_serverProcesses; // tunnel servers, echo responders
     QStringList m_systemUserAccounts;
     quint16 m_port = 0;
     QByteArray m_webLog;

@@ -60,13 +60,37 @@ bool ServiceProcess::startUntilLine(const QString& program, const QStringList& a
     return true;
 }
 
+bool ServiceProcess::startUntilLine(const ServicePlace& place, const QString& program, const QStringList& arguments,
+                                    const QByteArray& prefix, QByteArray* rest, int timeoutMs)
+{
+    killWithParent();
+    return startUntilLine(place.program(program), place.arguments(program, arguments), prefix, rest, timeoutMs);
+}
+
 bool ServiceProcess::start(const QString& program, const QStringList& arguments, quint16 port,
                            int timeoutMs, const QString& host)
 {
-    if (!launch(program, arguments, timeoutMs))
+    ServicePlace here;
+    here.address = host;
+    return startAt(here, program, arguments, port, timeoutMs);
+}
+
+bool ServiceProcess::start(const ServicePlace& place, const QString& program, const QStringList& arguments,
+                           quint16 port, int timeoutMs)
+{
+    killWithParent();
+    return startAt(place, program, arguments, port, timeoutMs);
+}
+
+bool ServiceProcess::startAt(const ServicePlace& place, const QString& program, const QStringList& arguments,
+                             quint16 port, int timeoutMs)
+{
+    if (!launch(place.program(program), place.arguments(program, arguments), timeoutMs))
         return false;
     const bool ready = waitUntil([&] {
-        return m_process.state() == QProcess::NotRunning || portAccepts(host, port);
+        bool accepts = false;
+        place.within([&] { accepts = portAccepts(place.address, port); });
+        return m_process.state() == QProcess::NotRunning || accepts;
     }, timeoutMs);
     if (!ready || m_process.state() == QProcess::NotRunning) {
         m_error = QStringLiteral("%1 did not accept on port %2: %3")
@@ -75,14 +99,6 @@ bool ServiceProcess::start(const QString& program, const QStringList& arguments,
         return false;
     }
     return true;
-}
-
-bool ServiceProcess::start(const ServicePlace& place, const QString& program, const QStringList& arguments,
-                           quint16 port, int timeoutMs)
-{
-    killWithParent();
-    return start(place.program(program), place.arguments(program, arguments), port, timeoutMs,
-                 place.address);
 }
 
 void ServiceProcess::stop()

@@ -58,6 +58,12 @@ bool SocksClient::authenticate(int timeoutMs)
 bool SocksClient::connectThrough(const QHostAddress& proxyAddress, quint16 proxyPort,
                                  quint16 targetPort, int timeoutMs)
 {
+    return connectThrough(proxyAddress, proxyPort, QHostAddress(QHostAddress::LocalHost), targetPort, timeoutMs);
+}
+
+bool SocksClient::connectThrough(const QHostAddress& proxyAddress, quint16 proxyPort, const QHostAddress& target,
+                                 quint16 targetPort, int timeoutMs)
+{
     close();
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in proxy{};
@@ -84,7 +90,9 @@ bool SocksClient::connectThrough(const QHostAddress& proxyAddress, quint16 proxy
         close();
         return false;
     }
-    const char request[] = {5, 1, 0, 1, 127, 0, 0, 1, char(targetPort >> 8), char(targetPort & 0xff)};
+    const quint32 ipv4 = target.toIPv4Address();
+    const char request[] = {5, 1, 0, 1, char(ipv4 >> 24), char(ipv4 >> 16), char(ipv4 >> 8), char(ipv4),
+                            char(targetPort >> 8), char(targetPort & 0xff)};
     char reply[10];
     if (!sendAll(request, sizeof request, timeoutMs) || !readExactly(reply, 10, timeoutMs)
         || reply[1] != 0) {

@@ -20,6 +20,9 @@ public:
     bool connectThrough(quint16 proxyPort, quint16 targetPort, int timeoutMs);
     // The same with a proxy on another IPv4 address.
     bool connectThrough(const QHostAddress& proxy, quint16 proxyPort, quint16 targetPort, int timeoutMs);
+    // The same with a target on another IPv4 address (as the proxy sees it).
+    bool connectThrough(const QHostAddress& proxy, quint16 proxyPort, const QHostAddress& target, quint16 targetPort,
+                        int timeoutMs);
     // Offers only user name and password authentication from now on (RFC 1929).
     void setCredentials(const QByteArray& user, const QByteArray& password);
     // Sends `data` and reads as many bytes back; for an echo target.

@@ -14,7 +14,7 @@ ThreadedTcpServer::~ThreadedTcpServer()
     stop();
 }
 
-int ThreadedTcpServer::listenOn(std::uint16_t& port)
+int ThreadedTcpServer::listenOn(std::uint16_t& port, const std::string& host)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -25,9 +25,9 @@ int ThreadedTcpServer::listenOn(std::uint16_t& port)
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0
+    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1
+        || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0
         || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         close(fd);
         return -1;
@@ -36,10 +36,10 @@ int ThreadedTcpServer::listenOn(std::uint16_t& port)
     return fd;
 }
 
-bool ThreadedTcpServer::start(std::uint16_t port)
+bool ThreadedTcpServer::start(std::uint16_t port, const std::string& address)
 {
     m_port = port;
-    m_listener = listenOn(m_port);
+    m_listener = listenOn(m_port, address);
     if (m_listener < 0)
         return false;
     if (pipe2(m_stopPipe, O_CLOEXEC) != 0) {

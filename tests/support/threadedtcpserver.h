@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace TestSupport {
 
-// A TCP server on 127.0.0.1 with a thread per connection, so that a test may block on a
+// A TCP server on 127.0.0.1 (or another IPv4 address) with a thread per connection, so that a test may block on a
 // socket or a process while the server answers. A subclass serves one connection in
 // serve(); stop() wakes every thread through stopFd() and joins them. Subclasses call
 // stop() in their own destructor, before their members go.
@@ -17,13 +18,14 @@ public:
     ThreadedTcpServer(const ThreadedTcpServer&) = delete;
     ThreadedTcpServer& operator=(const ThreadedTcpServer&) = delete;
 
-    // Listens on `port` (0: a free one); false when no socket could be set up.
-    bool start(std::uint16_t port = 0);
+    // Listens on `port` (0: a free one) of `address`; false when no socket could be set up.
+    // The listening socket belongs to the network namespace of the calling thread.
+    bool start(std::uint16_t port = 0, const std::string& address = "127.0.0.1");
     void stop();
     std::uint16_t port() const { return m_port; }
 
-    // A listening socket on 127.0.0.1:port (0: a free one, written back); -1 on failure.
-    static int listenOn(std::uint16_t& port);
+    // A listening socket on address:port (0: a free one, written back); -1 on failure.
+    static int listenOn(std::uint16_t& port, const std::string& address = "127.0.0.1");
 
 protected:
     ThreadedTcpServer() = default;

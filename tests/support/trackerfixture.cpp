@@ -110,7 +110,8 @@ bool TrackerFixture::serves(const QString& infoHash)
     const QByteArray hash = QByteArray::fromHex(infoHash.toLatin1());
     const QByteArray target = "/announce?info_hash=" + hash.toPercentEncoding()
         + "&peer_id=-TF0000-000000000000&port=9&uploaded=0&downloaded=0&left=0&compact=1&event=stopped";
-    const QByteArray answer = httpGet(m_place.address, m_port, target, 2000);
+    QByteArray answer;
+    m_place.within([&] { answer = httpGet(m_place.address, m_port, target, 2000); });
     return answer.contains("d8:complete") || (answer.contains("interval") && !answer.contains("failure reason"));
 }
 

@@ -24,7 +24,7 @@ public:
     void stop();
 
     // Adds the info-hashes (40 hex digits) to the whitelist, has the tracker reload it and
-    // waits (bounded) until it serves them. Needs the tracker reachable from the test.
+    // waits (bounded) until it serves them, asking from the tracker's place.
     bool allow(const QStringList& infoHashes);
 
     QString announceUrl() const;

@@ -71,7 +71,7 @@ void TestServiceExchange::serversArriveAsRecords()
 {
     const QList<Core::UserSettings::Server> servers = ServiceApi::readServers(exchange(m_api->serversRequest()));
     QCOMPARE(servers.size(), 3);
-    const QList<ServiceFixture::TunnelServer> expected = ServiceFixture::tunnelServers();
+    const QList<ServiceFixture::TunnelServer> expected = m_service.tunnelServers();
     for (int i = 0; i < servers.size(); ++i) {
         QCOMPARE(servers.at(i).address.toString(), expected.at(i).address);
         QCOMPARE(servers.at(i).port, int(expected.at(i).sshPort));

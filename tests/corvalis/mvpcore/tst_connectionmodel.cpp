@@ -11,6 +11,7 @@
 #include "support/files.h"
 #include "support/netnamespace.h"
 #include "support/tempappsettings.h"
+#include "support/vethlink.h"
 #include "support/waits.h"
 
 #include <QCoreApplication>
@@ -439,12 +440,14 @@ void TestConnectionModel::silentServerTurnsInaccessibleThoughRefreshesComeFaster
     if (geteuid() != 0)
         QSKIP("a network namespace needs root");
     TestSupport::NetworkNamespace network;
+    TestSupport::VethLink link;
     QVERIFY2(network.create(), qPrintable(network.errorString()));
+    QVERIFY2(link.create(network), qPrintable(link.errorString()));
     // The probes go into the test's own namespace link, where nothing answers.
-    QVERIFY(network.routesThrough(network.unusedAddress()));
+    QVERIFY(link.routesThrough(link.unusedAddress()));
     storeGeneral(false, false, true);
     storeConnection(1, 0);
-    storeServers({server("Gone", network.unusedAddress())});
+    storeServers({server("Gone", link.unusedAddress())});
 
     ConnectionModel model(probes());
     QSignalSpy status(&model, &ConnectionModel::serverStatus);
@@ -465,7 +468,7 @@ void TestConnectionModel::silentServerTurnsInaccessibleThoughRefreshesComeFaster
     QVERIFY(!model.hasPendingMeasurements());
     QCOMPARE(status.first().first().toBool(), false);
     QCOMPARE(lagText(model, 0), QString("inaccessible"));
-    QCOMPARE(m_meters.first()->address(), network.unusedAddress());
+    QCOMPARE(m_meters.first()->address(), link.unusedAddress());
 }
 
 void TestConnectionModel::loginItemStartsTheRunningExecutable()

@@ -4,6 +4,7 @@
 
 #include "support/files.h"
 #include "support/netnamespace.h"
+#include "support/vethlink.h"
 #include "support/waits.h"
 
 #include <QFile>
@@ -139,12 +140,14 @@ void TestLagMeter::silentAddressGivesMinusOne()
     if (geteuid() != 0)
         QSKIP("a network namespace needs root");
     TestSupport::NetworkNamespace network;
+    TestSupport::VethLink link;
     QVERIFY2(network.create(), qPrintable(network.errorString()));
+    QVERIFY2(link.create(network), qPrintable(link.errorString()));
     // The probes go into the test's own namespace link and nowhere else.
-    QVERIFY(network.routesThrough(network.unusedAddress()));
+    QVERIFY(link.routesThrough(link.unusedAddress()));
     LagMeter meter;
     QSignalSpy spy(&meter, &LagMeter::lagReceived);
-    meter.ping(network.unusedAddress());
+    meter.ping(link.unusedAddress());
     QVERIFY(TestSupport::waitForCount(spy, 1, 20000));
     QCOMPARE(spy.first().first().toInt(), -1);
 }

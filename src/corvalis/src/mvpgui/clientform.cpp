@@ -6,6 +6,7 @@
 #include "mvpgui/progressbardelegate.h"
 #include "mvpgui/wizardpage1.h"
 #include "mvpgui/wizardpage3.h"
+#include "util/math.h"
 
 #include <QAbstractTableModel>
 #include <QDebug>
@@ -397,18 +398,7 @@ void ClientForm::updateStatus(int downloadRate, int uploadRate, qint64 totalDown
 
 QString ClientForm::hrSize(long double value) const
 {
-    QString unit = tr("B");
-    int decimals = 0;
-    if (value >= 1024) {
-        for (const QString& next : m_units) {
-            unit = next;
-            value /= 1024;
-            decimals = 2;
-            if (value < 1024)
-                break;
-        }
-    }
-    return QStringLiteral("%1 %2").arg(double(value), 0, 'f', decimals).arg(unit);
+    return Util::Math::scaledSize(value, tr("B"), m_units);
 }
 
 } // namespace MvpGui

@@ -11,18 +11,19 @@
 // Needs root (namespaces, nftables); says so and skips otherwise.
 #include "enginetestkit.h"
 
+#include "support/netnamespace.h"
 #include "support/packetcounter.h"
-#include "support/peernamespace.h"
 #include "support/seederfixture.h"
 #include "support/socksproxyfixture.h"
 #include "support/trackerfixture.h"
+#include "support/vethlink.h"
 
 #include <QTest>
 
 #include <unistd.h>
 
 using namespace EngineTestKit;
-using TestSupport::PeerNamespace;
+using TestSupport::NetworkNamespace;
 using TestSupport::SocksProxyFixture;
 using TestSupport::TestTorrent;
 
@@ -52,7 +53,8 @@ private:
 
     bool m_isolated;
     QString m_reason;
-    PeerNamespace m_peers;
+    NetworkNamespace m_peers;
+    TestSupport::VethLink m_link;
     TestSupport::TrackerFixture m_tracker;
     TestSupport::SeederFixture m_seeder{&m_tracker};
     SocksProxyFixture m_proxy;
@@ -73,17 +75,20 @@ void TestTorrentClientLeak::initTestCase()
         QFAIL(qPrintable(m_reason));
     }
     QVERIFY2(m_peers.create(), qPrintable(m_peers.errorString()));
-    QVERIFY2(m_peers.addHostName(trackerName, QString::fromLatin1(PeerNamespace::peerAddress)),
-             qPrintable(m_peers.errorString()));
-    QVERIFY2(m_tracker.start(m_peers.place(), trackerName), qPrintable(m_tracker.errorString()));
-    QVERIFY2(m_seeder.start(m_peers.place()), qPrintable(m_seeder.errorString()));
-    QVERIFY2(m_proxy.start(m_peers.place()), qPrintable(m_proxy.errorString()));
+    QVERIFY2(m_link.create(m_peers), qPrintable(m_link.errorString()));
+    // Whatever the test's side sends anywhere else also goes into the pair, to be counted.
+    QVERIFY2(m_link.routeEverythingElseHere(), qPrintable(m_link.errorString()));
+    QVERIFY2(m_peers.addHostName(trackerName, m_link.farAddress()), qPrintable(m_peers.errorString()));
+    const TestSupport::ServicePlace place = m_peers.place(m_link.farAddress());
+    QVERIFY2(m_tracker.start(place, trackerName), qPrintable(m_tracker.errorString()));
+    QVERIFY2(m_seeder.start(place), qPrintable(m_seeder.errorString()));
+    QVERIFY2(m_proxy.start(place), qPrintable(m_proxy.errorString()));
     QVERIFY2(m_seeder.addTorrent("first", 4 << 20, 2, &m_first), qPrintable(m_seeder.errorString()));
     QVERIFY2(m_seeder.addTorrent("second", 2 << 20, 1, &m_second), qPrintable(m_seeder.errorString()));
     // Counting starts now: everything above was the test setting up.
-    QVERIFY2(m_counter.install(QString::fromLatin1(PeerNamespace::localInterface),
-                               QString::fromLatin1(PeerNamespace::peerAddress), m_proxy.port()),
-             qPrintable(m_counter.errorString()));
+    m_counter.watch(m_link.nearInterface());
+    m_counter.allowTcp(m_link.farAddress(), m_proxy.port());
+    QVERIFY2(m_counter.install(), qPrintable(m_counter.errorString()));
     m_home = std::make_unique<EngineHome>();
     m_endpoint = std::make_unique<FixedProxy>(proxyEndpoint());
 }
@@ -100,6 +105,7 @@ void TestTorrentClientLeak::cleanupTestCase()
     m_proxy.stop();
     m_seeder.stop();
     m_tracker.stop();
+    m_link.destroy();
     m_peers.destroy();
 }
 
@@ -140,7 +146,7 @@ void TestTorrentClientLeak::withoutTheProxyNothingMovesAndNothingLeaks()
     }, 2000));
     verifyNoLeak();
 
-    QVERIFY2(m_proxy.start(m_peers.place(), m_proxy.port()), qPrintable(m_proxy.errorString()));
+    QVERIFY2(m_proxy.start(m_peers.place(m_link.farAddress()), m_proxy.port()), qPrintable(m_proxy.errorString()));
     QVERIFY(waitForTorrent(*m_client, m_second.infoHash, isComplete, 150000));
     QVERIFY(sameContent(m_second.contentPath, downloadedPath(folder, m_second)));
     verifyNoLeak();
@@ -150,7 +156,7 @@ int main(int argc, char** argv)
 {
     // Before any thread exists, so that every thread of the process lives in it.
     QString reason;
-    const bool isolated = PeerNamespace::enterPrivateNamespace(&reason);
+    const bool isolated = NetworkNamespace::enterPrivateNamespace(&reason);
     QCoreApplication app(argc, argv);
     TestTorrentClientLeak test(isolated, reason);
     return QTest::qExec(&test, argc, argv);

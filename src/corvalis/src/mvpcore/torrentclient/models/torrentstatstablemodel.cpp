@@ -1,6 +1,7 @@
 #include "mvpcore/torrentclient/models/torrentstatstablemodel.h"
 
 #include "mvpcore/torrentclient/torrentclient.h"
+#include "util/math.h"
 
 #include <QDebug>
 
@@ -40,18 +41,7 @@ QVariant TorrentStatsTableModel::headerData(int section, Qt::Orientation orienta
 
 QString TorrentStatsTableModel::hrSize(long double value) const
 {
-    QString unit = tr("bytes");
-    int decimals = 0;
-    if (value >= 1024) {
-        for (const QString& next : m_units) {
-            unit = next;
-            value /= 1024;
-            decimals = 2;
-            if (value < 1024)
-                break;
-        }
-    }
-    return QString::number(double(value), 'f', decimals) + QLatin1Char(' ') + unit;
+    return Util::Math::scaledSize(value, tr("bytes"), m_units);
 }
 
 QString TorrentStatsTableModel::rateText(long double bytesPerSecond) const
