@@ -559,7 +559,7 @@ void TestMainWindow::accountStateAtStart()
     QCOMPARE(widget("mainAreaWidget")->isVisible(), complete);
     QCOMPARE(widget("comboBox")->isVisibleTo(widget("titleWidget")), complete);
     if (!complete)
-        QCOMPARE(QApplication::focusWidget(), loginWidget("username"));
+        QCOMPARE(m_window->focusWidget(), loginWidget("username")); // where typing goes
 }
 
 void TestMainWindow::wrongPasswordShowsTheServicesTextAndStoresNothing()
@@ -936,8 +936,8 @@ void TestMainWindow::trayMenu()
     QVERIFY(QTest::qWaitForWindowExposed(menu));
     menu->setActiveAction(menu->actions().at(1));
     QVERIFY(QTest::qWaitForWindowExposed(points));
-    TestSupport::saveScreenshot(menu, QStringLiteral("traymenu"));
-    TestSupport::saveScreenshot(points, QStringLiteral("traymenu-connectionpoints"));
+    TestSupport::saveScreenshot(menu, QStringLiteral("mainwindow-traymenu"));
+    TestSupport::saveScreenshot(points, QStringLiteral("mainwindow-traymenu-connectionpoints"));
     menu->hide();
 
     // What the items do.
@@ -1002,24 +1002,25 @@ void TestMainWindow::trayIconShowsTheStatus()
     };
     const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
     // The window starts disconnected.
-    QVERIFY2(shows(disconnectedColour),
-             qPrintable(TestSupport::saveScreenshot(picture, "trayicon-failed-" + name)));
+    if (!shows(disconnectedColour))
+        QFAIL(qPrintable(TestSupport::saveScreenshot(picture, "trayicon-failed-" + name)));
 
     m_window->setStatus(status);
 
-    QVERIFY2(shows(colour), qPrintable(TestSupport::saveScreenshot(picture, "trayicon-failed-" + name)));
+    if (!shows(colour))
+        QFAIL(qPrintable(TestSupport::saveScreenshot(picture, "trayicon-failed-" + name)));
     const QRect icon = embeddedTrayIcon();
     TestSupport::saveScreenshot(TestSupport::grabScreen(icon.adjusted(-40, -1, 40, 1)),
                                 QStringLiteral("trayicon-") + name);
-    for (const char* name : {"connectedWidget", "disconnectedWidget"})
-        QCOMPARE(widget(name)->isVisible(), panel == QLatin1String(name));
+    for (const char* shown : {"connectedWidget", "disconnectedWidget"})
+        QCOMPARE(widget(shown)->isVisible(), panel == QLatin1String(shown));
 
     // A status without a picture changes nothing.
     m_window->setStatus(HollowwayAdapter::Reserved);
     QTest::qWait(200);
     QVERIFY(shows(colour));
-    for (const char* name : {"connectedWidget", "disconnectedWidget"})
-        QCOMPARE(widget(name)->isVisible(), panel == QLatin1String(name));
+    for (const char* shown : {"connectedWidget", "disconnectedWidget"})
+        QCOMPARE(widget(shown)->isVisible(), panel == QLatin1String(shown));
 }
 
 void TestMainWindow::trayMessagesShowInTheBalloon()
@@ -1053,7 +1054,7 @@ void TestMainWindow::trayMessagesShowInTheBalloon()
     // As the screen shows it: the balloon is a shaped window pointing at the icon.
     TestSupport::saveScreenshot(
         TestSupport::grabScreen(balloon->frameGeometry().united(icon).adjusted(-8, -8, 8, 8)),
-        QStringLiteral("trayballoon"));
+        QStringLiteral("mainwindow-trayballoon"));
 }
 
 void TestMainWindow::trayIconClicks()
@@ -1185,7 +1186,7 @@ void TestMainWindow::exitAsksFirst()
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Corvalis"));
         QCOMPARE(dialog->question(), QStringLiteral("Do you really want to exit Corvalis?"));
-        TestSupport::saveScreenshot(dialog, QStringLiteral("closedialog"));
+        TestSupport::saveScreenshot(dialog, QStringLiteral("mainwindow-closedialog"));
         // Exit once more while it asks, another window in front.
         other.show();
         other.activateWindow();

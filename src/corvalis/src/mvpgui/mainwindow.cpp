@@ -68,7 +68,7 @@ MainWindow::MainWindow(const Dependencies& dependencies, QWidget* parent)
     , m_deps(dependencies)
     , m_appName(Core::Global().appName())
 {
-    // 1. The layout, the look, the icon.
+    // The layout, the look, the icon.
     setFixedSize(823, 499);
     ui.setupUi(this);
     createPages();
@@ -76,12 +76,12 @@ MainWindow::MainWindow(const Dependencies& dependencies, QWidget* parent)
     Util::Graphics::setStyleSheet(QStringLiteral(":/qss/mainwindow.qss"), this);
     setWindowIcon(QIcon(QStringLiteral(":/appicon/appicon.png")));
 
-    // 2. The selectors, and the account page's logout.
+    // The selectors, and the account page's logout.
     setupSelectors();
     connect(m_statisticsPage->viewSignals(), &MvpCore::StatisticsViewSignals::lostUserSettings,
             this, &MainWindow::processUserSettings);
 
-    // 3. The widgets' first state. The encryption level shows the setting; only the user's
+    // The widgets' first state. The encryption level shows the setting; only the user's
     // choices afterwards are checked and announced.
     ui.connectedWidget->hide();
     ui.disconnectedWidget->hide();
@@ -94,7 +94,7 @@ MainWindow::MainWindow(const Dependencies& dependencies, QWidget* parent)
         ui.comboBox->show();
     });
 
-    // 4. The account: the pages, or the login form.
+    // The account: the pages, or the login form.
     if (accountComplete()) {
         showAccountState(true);
     } else {
@@ -112,14 +112,14 @@ MainWindow::MainWindow(const Dependencies& dependencies, QWidget* parent)
         ui.comboBox->hide();
     }
 
-    // 5. The tray.
+    // The tray.
     setupTray();
 
     // Closing the window only hides it in the tray, except when the application ends: then
     // it must close, or the application cannot end while the window is shown.
     qApp->installEventFilter(this);
 
-    // 6.
+    // Whether the window is shown is the presenter's choice.
     activateWindow();
 }
 
