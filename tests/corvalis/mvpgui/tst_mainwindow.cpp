@@ -107,7 +107,8 @@ QStringList menuEntries(const QMenu* menu)
 QWidget* visibleTopLevel(const char* className)
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && QLatin1String(widget->metaObject()->className()) == QLatin1String(className))
+        if (widget->isVisible()
+            && QLatin1String(widget->metaObject()->className()) == QLatin1String(className))
             return widget;
     }
     return nullptr;
@@ -201,8 +202,9 @@ private:
 void TestMainWindow::initTestCase()
 {
     QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+    const QString subscription = QStringLiteral("3,1,2024-05-01 10:00:00,2024-06-01 10:00:00,");
     QVERIFY2(m_service.addAccount({accountName, accountPassword, sshLogin, sshPassword,
-                                   {QStringLiteral("3,1,2024-05-01 10:00:00,2024-06-01 10:00:00,")}}),
+                                   {subscription}}),
              qPrintable(m_service.errorString()));
     QVERIFY2(m_service.addAccount({idleAccountName, accountPassword, QStringLiteral("cvt-idle"),
                                    sshPassword, {}}),
@@ -332,7 +334,7 @@ bool TestMainWindow::chooseFromTrayMenu(const char* actionName)
     return true;
 }
 
-// Layout ---------------------------------------------------------------------------------------
+// Layout ------------------------------------------------------------------------------------------
 
 void TestMainWindow::windowAndWidgets_data()
 {
@@ -410,7 +412,8 @@ void TestMainWindow::windowAndWidgets()
     if (!geometry.isNull())
         QCOMPARE(found->geometry(), geometry);
     // Everything lies inside the window.
-    QVERIFY(m_window->rect().contains(QRect(found->mapTo(m_window.get(), QPoint()), found->size())));
+    QVERIFY(m_window->rect().contains(
+        QRect(found->mapTo(m_window.get(), QPoint()), found->size())));
 
     auto* level = widget<QComboBox>("comboBox");
     QCOMPARE(level->count(), 2);
@@ -503,7 +506,8 @@ void TestMainWindow::inlaysFollowThePresenter()
     QCOMPARE(currentPageName(), QStringLiteral("connectionPage"));
 
     // The five views are the pages.
-    QCOMPARE(dynamic_cast<QWidget*>(m_window->generalSettingsView()), widget("generalSettingsPage"));
+    QCOMPARE(dynamic_cast<QWidget*>(m_window->generalSettingsView()),
+             widget("generalSettingsPage"));
     QCOMPARE(dynamic_cast<QWidget*>(m_window->connectionView()), widget("connectionPage"));
     QCOMPARE(dynamic_cast<QWidget*>(m_window->clientView()), widget("clientPage"));
     QCOMPARE(dynamic_cast<QWidget*>(m_window->statisticsView()), widget("statisticsPage"));
@@ -511,7 +515,7 @@ void TestMainWindow::inlaysFollowThePresenter()
     QCOMPARE(m_window->mainWindow(), m_window.get());
 }
 
-// The account and the login ----------------------------------------------------------------------
+// The account and the login -----------------------------------------------------------------------
 
 void TestMainWindow::accountStateAtStart_data()
 {
@@ -603,8 +607,9 @@ void TestMainWindow::wrongPasswordShowsTheServicesTextAndStoresNothing()
     QVERIFY(loginWidget("waitLabel")->isVisible());
     QVERIFY(!loginWidget("pushButton")->isEnabled());
     QTest::keyClick(loginWidget("password"), Qt::Key_Return);
-    QVERIFY(TestSupport::waitUntil([&] { return driver.answered() && !loginWidget("waitLabel")->isVisible(); },
-                                   replyTimeoutMs));
+    QVERIFY(TestSupport::waitUntil(
+        [&] { return driver.answered() && !loginWidget("waitLabel")->isVisible(); },
+        replyTimeoutMs));
     QTest::qWait(500);
     QTRY_VERIFY(!QApplication::activeModalWidget());
 
@@ -904,7 +909,7 @@ void TestMainWindow::encryptionLevel()
     }
 }
 
-// The tray --------------------------------------------------------------------------------------
+// The tray ----------------------------------------------------------------------------------------
 
 void TestMainWindow::trayMenu()
 {
@@ -941,7 +946,8 @@ void TestMainWindow::trayMenu()
     menu->hide();
 
     // What the items do.
-    QSignalSpy faq(m_window->helpView()->viewSignals(), &MvpCore::HelpViewSignals::faqLinkActivated);
+    QSignalSpy faq(m_window->helpView()->viewSignals(),
+                   &MvpCore::HelpViewSignals::faqLinkActivated);
     QSignalSpy support(m_window->helpView()->viewSignals(),
                        &MvpCore::HelpViewSignals::supportLinkActivated);
     const struct
@@ -1029,7 +1035,8 @@ void TestMainWindow::trayMessagesShowInTheBalloon()
     QVERIFY(m_window);
     // Texts that may come from the service or a torrent: shown as they are.
     const QString title = QStringLiteral("Error <i>1</i>");
-    const QString text = QStringLiteral("<b>Server</b> & <a href=\"https://example.invalid\">link</a>");
+    const QString text =
+        QStringLiteral("<b>Server</b> & <a href=\"https://example.invalid\">link</a>");
     const QRect icon = embeddedTrayIcon();
     QVERIFY(icon.isValid());
 
@@ -1084,8 +1091,8 @@ void TestMainWindow::trayIconClicks()
     QVERIFY(TestSupport::waitUntil([this] { return !m_window->isVisible(); }, screenTimeoutMs));
     QTest::qWait(500);
     QVERIFY(TestSupport::clickOnScreen(icon, Qt::LeftButton, 2));
-    QVERIFY(TestSupport::waitUntil([this] { return m_window->isVisible() && m_window->isActiveWindow(); },
-                                   screenTimeoutMs));
+    QVERIFY(TestSupport::waitUntil(
+        [this] { return m_window->isVisible() && m_window->isActiveWindow(); }, screenTimeoutMs));
     QTest::qWait(500);
 
     // Behind another window: a double click brings it back to the front.
@@ -1197,7 +1204,8 @@ void TestMainWindow::exitAsksFirst()
         dialogs = int(m_window->findChildren<Gui::CloseDialog*>().size());
 
         if (clearAlwaysAsk)
-            TestSupport::clickButton(TestSupport::findWidget<QCheckBox>(dialog, "alwaysAskCheckBox"));
+            TestSupport::clickButton(
+                TestSupport::findWidget<QCheckBox>(dialog, "alwaysAskCheckBox"));
         TestSupport::clickButton(TestSupport::findWidget<QPushButton>(
             dialog, yes ? QStringLiteral("yesButton") : QStringLiteral("noButton")));
         if (!yes)
@@ -1287,7 +1295,7 @@ void TestMainWindow::languageChangeRenewsTheTexts()
     QCOMPARE(menuEntries(tray()->contextMenu()).last(), QStringLiteral("Exit"));
 }
 
-// Pictures for people to look at --------------------------------------------------------------------
+// Pictures for people to look at ------------------------------------------------------------------
 
 void TestMainWindow::screenshots_data()
 {
@@ -1362,8 +1370,9 @@ void TestMainWindow::screenshots()
         TestSupport::typeText(loginWidget("username"), QStringLiteral("demo"));
     }
     QTest::qWait(50);
-    const QString path = TestSupport::saveScreenshot(
-        m_window.get(), QStringLiteral("mainwindow-") + QString::fromLatin1(QTest::currentDataTag()));
+    const QString name =
+        QStringLiteral("mainwindow-") + QString::fromLatin1(QTest::currentDataTag());
+    const QString path = TestSupport::saveScreenshot(m_window.get(), name);
     QVERIFY(!path.isEmpty());
     qInfo() << "screenshot:" << path;
 }

@@ -185,7 +185,7 @@ void MainWindow::setupTray()
     m_tray->show();
 }
 
-// The account ----------------------------------------------------------------------------------
+// The account -------------------------------------------------------------------------------------
 
 bool MainWindow::accountComplete() const
 {
@@ -207,7 +207,7 @@ void MainWindow::processUserSettings()
     emit m_viewSignals.userAccountUpdated();
 }
 
-// Pages ----------------------------------------------------------------------------------------
+// Pages -------------------------------------------------------------------------------------------
 
 void MainWindow::processSelectorButtonToggling(bool checked)
 {
@@ -281,7 +281,7 @@ MvpCore::IHelpView* MainWindow::helpView()
     return m_helpPage;
 }
 
-// The encryption level ---------------------------------------------------------------------------
+// The encryption level ----------------------------------------------------------------------------
 
 void MainWindow::on_comboBox_currentIndexChanged(int index)
 {
@@ -301,7 +301,7 @@ void MainWindow::on_comboBox_currentIndexChanged(int index)
     emit m_viewSignals.encModeChanged(index);
 }
 
-// Window and tray ------------------------------------------------------------------------------
+// Window and tray ---------------------------------------------------------------------------------
 
 void MainWindow::setAskBeforeQuit(bool ask)
 {
@@ -323,7 +323,8 @@ void MainWindow::showTrayMessage(const QString& title, const QString& text, Mess
 void MainWindow::setStatus(HollowwayAdapter::Status status)
 {
     if (!m_tray->setStatus(status)) {
-        qCritical() << "Status map not contains status #" << int(status);
+        qCritical().noquote()
+            << QStringLiteral("Status map not contains status #%1").arg(int(status));
         return;
     }
     if (m_deps.appSettings->generalParams().useTunnel) {
