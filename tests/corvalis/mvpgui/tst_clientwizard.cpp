@@ -5,6 +5,7 @@
 
 #include "core/applicationsettings.h"
 
+#include "support/capitalstranslator.h"
 #include "support/files.h"
 #include "support/formdriver.h"
 #include "support/screenshots.h"
@@ -18,7 +19,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTranslator>
 
 #include <memory>
 
@@ -27,6 +27,7 @@ using MvpCore::ClientViewSignals;
 using MvpCore::IClientView;
 using MvpCore::IDialogs;
 using MvpGui::ClientForm;
+using TestSupport::CapitalsTranslator;
 using Torrent::Client::ClientType;
 
 
@@ -73,18 +74,6 @@ QStringList* recordSignals(ClientForm* form, QObject* context)
     record(&ClientViewSignals::addMagnetUri, "addMagnetUri");
     return log;
 }
-
-// Translates every text into capitals, so a test sees which texts a language change renews.
-class CapitalsTranslator : public QTranslator
-{
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char* /*context*/, const char* sourceText,
-                      const char* /*disambiguation*/, int /*n*/) const override
-    {
-        return QString::fromUtf8(sourceText).toUpper();
-    }
-};
 
 const QString linkedText = QStringLiteral(
     "<font size=4>Corvalis is now suscessfully configured for anonymous<br>and secure "

@@ -3,25 +3,11 @@
 #include "core/applicationsettings.h"
 #include "mvpcore/generalsettingsmodel.h"
 #include "mvpcore/igeneralsettingsview.h"
+#include "mvpcore/lastchecktext.h"
 
 #include <QCoreApplication>
 
 namespace MvpCore {
-
-namespace {
-
-// 2000-01-01 11:59:59.999 UTC: a last check at or before this is no date worth showing
-// (an unset last_update is the epoch).
-constexpr qint64 LastUpdateKnownAfterMs = Q_INT64_C(946727999999);
-
-QString lastUpdateText(const QDateTime& lastUpdate)
-{
-    if (!lastUpdate.isValid() || lastUpdate.toMSecsSinceEpoch() <= LastUpdateKnownAfterMs)
-        return QString();
-    return lastUpdate.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
-}
-
-} // namespace
 
 GeneralSettingsPresenter::GeneralSettingsPresenter(IGeneralSettingsView* view, QObject* parent)
     : GeneralSettingsPresenter(view, QCoreApplication::arguments(), parent)
@@ -50,7 +36,7 @@ void GeneralSettingsPresenter::updateModel()
 void GeneralSettingsPresenter::updateView()
 {
     m_view->setAppVersion(m_model->version());
-    m_view->setLastUpdate(lastUpdateText(m_model->lastUpdate()));
+    m_view->setLastUpdate(lastCheckText(m_model->lastUpdate()));
     m_view->setUpdateMode(m_model->updateMode());
     m_view->setSilentStart(m_model->silentLaunch());
 }

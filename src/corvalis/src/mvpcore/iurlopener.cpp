@@ -1,0 +1,7 @@
+#include "mvpcore/iurlopener.h"
+
+namespace MvpCore {
+
+IUrlOpener::~IUrlOpener() = default;
+
+} // namespace MvpCore
