@@ -4,6 +4,7 @@
 #include "core/serviceapi.h"
 #include "core/torrentsettings.h"
 #include "core/usersettings.h"
+#include "mvpcore/iurlopener.h"
 #include "torrent/client/clientconfig.h"
 #include "torrent/client/clientcreator.h"
 #include "torrent/client/clienthelper.h"
@@ -26,14 +27,15 @@ constexpr int builtinClientAfterTunnelMs = 2000;
 } // namespace
 
 MainModel::MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, QObject* parent)
-    : MainModel(dialogs, urlOpener, ClientModel::Probes::system(), parent)
+    : MainModel(dialogs, urlOpener, Core::ServiceApi(), ClientModel::Probes::system(), parent)
 {
 }
 
-MainModel::MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, ClientModel::Probes probes,
-                     QObject* parent)
+MainModel::MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, const Core::ServiceApi& api,
+                     ClientModel::Probes probes, QObject* parent)
     : QObject(parent)
     , m_urlOpener(urlOpener)
+    , m_api(api)
     , m_appConfigDirPath(probes.appConfigDirPath)
 {
     m_clientModel = new ClientModel(dialogs, std::move(probes));
@@ -295,7 +297,9 @@ void MainModel::switchClientToUserConfig()
 
 void MainModel::openSupportPage()
 {
-    // Wired up with the URL opener of the help page.
+    if (m_urlOpener)
+        m_urlOpener->openUrl(m_api.accountPageUrl(Core::ServiceApi::AccountPage::Support,
+                                                  Core::UserSettings::instance()->account().authKey));
 }
 
 void MainModel::registerFileType() {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/serviceapi.h"
 #include "mvpcore/clientmodel.h"
 #include "mvpcore/hollowwayadapter.h"
 #include "torrent/client/clienttype.h"
@@ -56,8 +57,9 @@ public:
     // `dialogs` answers the built-in client's questions, `urlOpener` opens the support page;
     // both must outlive the model.
     MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, QObject* parent = nullptr);
-    MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, ClientModel::Probes probes,
-              QObject* parent = nullptr);
+    // Pages of the service at `api`'s address; the client model with `probes`.
+    MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, const Core::ServiceApi& api,
+              ClientModel::Probes probes, QObject* parent = nullptr);
     // Gives the current external client its own settings file back, stops the tunnel.
     ~MainModel() override;
 
@@ -85,6 +87,7 @@ public:
     // A client was started and the tunnel (or the server's own proxy) is in use.
     bool isRunning() const { return m_running; }
 
+    // The account's support page in the browser.
     void openSupportPage();
 
 signals:
@@ -113,6 +116,7 @@ private:
 
     ClientModel* m_clientModel = nullptr;
     IUrlOpener* m_urlOpener = nullptr;
+    Core::ServiceApi m_api;
     QString m_appConfigDirPath;
     std::unique_ptr<Torrent::Client::ClientConfig> m_clientConfig;
     std::unique_ptr<Torrent::Client::ClientHelper> m_clientHelper;

@@ -90,7 +90,7 @@ MainPresenter::MainPresenter(IMainView* view, Dependencies dependencies, QObject
     connect(&m_dailyCheckTimer, &QTimer::timeout, this, &MainPresenter::checkUpdatesSilent);
 
     // 1. The model; it is deleted with this presenter, after the pages' presenters.
-    m_model = new MainModel(m_deps.dialogs, m_deps.urlOpener, m_deps.clientProbes);
+    m_model = new MainModel(m_deps.dialogs, m_deps.urlOpener, m_deps.serviceApi, m_deps.clientProbes);
     // 2.
     getServersList();
     // 3. and 4.
