@@ -53,9 +53,8 @@ MainModel::MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, const Core::Servi
 MainModel::~MainModel()
 {
     // Whatever happened before, the user's client finds its own settings again.
-    if (m_clientHelper) {
-        const ConfigType current =
-            Core::TorrentSettings::instance()->clientParams(m_clientType).configType;
+    const ConfigType current = Core::TorrentSettings::instance()->clientParams(m_clientType).configType;
+    if (m_clientHelper && current == Torrent::Client::PrivacyConfig) {
         if (m_clientHelper->setConfig(current, Torrent::Client::UserConfig))
             changeConfigType(m_clientType, Torrent::Client::UserConfig);
         else
@@ -145,7 +144,10 @@ void MainModel::makeClientObjects(ClientType type)
     m_clientType = type;
     m_clientConfig = Torrent::Client::ClientCreator::createClientConfig(type);
     m_clientHelper = Torrent::Client::ClientCreator::createClientHelper(type, m_appConfigDirPath);
-    if (m_clientHelper && !m_clientHelper->init() && !useBuiltinClient())
+    // A uTorrent without any settings file fails without a text; the check that follows
+    // says that it is not installed.
+    if (m_clientHelper && !m_clientHelper->init() && !useBuiltinClient()
+        && !m_clientHelper->errorString().isEmpty())
         emit errorOccurred(m_clientHelper->errorString());
 }
 
@@ -166,7 +168,8 @@ bool MainModel::checkStartPossibility()
         return false;
     }
     if (!useBuiltinClient() && !m_clientHelper->isAppInstalled()) {
-        emit errorOccurred(tr("Torrent client \"%1\" is not installed").arg(m_clientHelper->clientName()));
+        emit errorOccurred(tr("Torrent client \"%1\" is not installed")
+                               .arg(Torrent::Client::clientNameString(m_clientType)));
         return false;
     }
     // Its settings file is about to be swapped: a running client would keep the old one in

@@ -79,15 +79,18 @@ MainPresenter::MainPresenter(IMainView* view, Dependencies dependencies, QObject
     , m_deps(std::move(dependencies))
     , m_network(new QNetworkAccessManager(this))
 {
-    m_serverListTimer.setSingleShot(true);
-    m_serverListTimer.setObjectName(QStringLiteral("serverListTimer"));
-    connect(&m_serverListTimer, &QTimer::timeout, this, &MainPresenter::getServersList);
-    m_accountTimer.setSingleShot(true);
-    m_accountTimer.setObjectName(QStringLiteral("accountTimer"));
-    connect(&m_accountTimer, &QTimer::timeout, this, &MainPresenter::getAccountInfo);
-    m_dailyCheckTimer.setSingleShot(true);
-    m_dailyCheckTimer.setObjectName(QStringLiteral("dailyCheckTimer"));
-    connect(&m_dailyCheckTimer, &QTimer::timeout, this, &MainPresenter::checkUpdatesSilent);
+    const auto singleShot = [this](const char* name) {
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setObjectName(QLatin1String(name));
+        return timer;
+    };
+    m_serverListTimer = singleShot("serverListTimer");
+    connect(m_serverListTimer, &QTimer::timeout, this, &MainPresenter::getServersList);
+    m_accountTimer = singleShot("accountTimer");
+    connect(m_accountTimer, &QTimer::timeout, this, &MainPresenter::getAccountInfo);
+    m_dailyCheckTimer = singleShot("dailyCheckTimer");
+    connect(m_dailyCheckTimer, &QTimer::timeout, this, &MainPresenter::checkUpdatesSilent);
 
     // 1. The model; it is deleted with this presenter, after the pages' presenters.
     m_model = new MainModel(m_deps.dialogs, m_deps.urlOpener, m_deps.serviceApi, m_deps.clientProbes);
@@ -234,7 +237,7 @@ void MainPresenter::scheduleDailyCheck()
 {
     if (m_generalSettingsPresenter->model()->updateMode() == GeneralSettingsModel::DisableUpdate)
         return;
-    m_dailyCheckTimer.start(minutesUntilDailyCheck(m_deps.clock().time()) * 60000);
+    m_dailyCheckTimer->start(minutesUntilDailyCheck(m_deps.clock().time()) * 60000);
 }
 
 void MainPresenter::checkUpdates()
@@ -275,6 +278,10 @@ void MainPresenter::checkFirstRunWizard()
         m_view->show();
         m_view->setCurrentInlay(IMainView::ClientInlay);
         getAccountInfo();
+    } else if (m_selectingServer) {
+        // The user is picking the server for this start: the connection page stays in front.
+        m_view->setCurrentInlay(IMainView::ConnectionInlay);
+        m_view->show();
     } else if (appSettings()->generalParams().useBuiltinClient) {
         m_view->setCurrentInlay(IMainView::ClientInlay);
         m_view->show();
@@ -483,7 +490,7 @@ void MainPresenter::serversRequestFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
     // Every outcome asks again in four hours; a failure stays silent until then.
-    m_serverListTimer.start(serviceRefreshIntervalMs);
+    m_serverListTimer->start(serviceRefreshIntervalMs);
     if (reply->error() != QNetworkReply::NoError) {
         qWarning() << "Server list request failed:" << reply->errorString();
         return;
@@ -501,7 +508,7 @@ void MainPresenter::getAccountInfo()
 {
     const UserSettings::Account account = UserSettings::instance()->account();
     if (account.qvLogin.isEmpty() || account.qvPassword.isEmpty()) {
-        m_accountTimer.start(serviceRefreshIntervalMs);
+        m_accountTimer->start(serviceRefreshIntervalMs);
         return;
     }
     const ApplicationSettings::ClientParams client = appSettings()->clientParams();
@@ -515,7 +522,7 @@ void MainPresenter::getAccountInfo()
 void MainPresenter::loginRequestFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
-    m_accountTimer.start(serviceRefreshIntervalMs);
+    m_accountTimer->start(serviceRefreshIntervalMs);
     if (reply->error() != QNetworkReply::NoError)
         return;
     const Core::ServiceApi::LoginReply login = Core::ServiceApi::readLogin(reply);

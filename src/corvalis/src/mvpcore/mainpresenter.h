@@ -161,9 +161,9 @@ private:
     QTimer* m_serverRefreshTimer = nullptr;
     QTimer* m_autoStartTimer = nullptr;
     // Single-shot: the next server list, account and daily update check.
-    QTimer m_serverListTimer;
-    QTimer m_accountTimer;
-    QTimer m_dailyCheckTimer;
+    QTimer* m_serverListTimer = nullptr;
+    QTimer* m_accountTimer = nullptr;
+    QTimer* m_dailyCheckTimer = nullptr;
     bool m_selectingServer = false;
     bool m_autoStartPending = false;
 };
