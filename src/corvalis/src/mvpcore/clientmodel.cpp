@@ -280,6 +280,10 @@ void ClientModel::enableTorrentClient()
 {
     if (!m_mainModel)
         return;
+    // Without the account (after a logout) nothing may download, whatever asked for it.
+    const Core::UserSettings::Account account = Core::UserSettings::instance()->account();
+    if (account.login.isEmpty() || account.password.isEmpty())
+        return;
     if (!m_torrentClient) {
         m_torrentClient = new TorrentClient(this, &m_questions, this);
         // The session settles before its worker starts taking notices; the GUI thread is

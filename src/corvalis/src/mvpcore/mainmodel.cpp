@@ -39,6 +39,9 @@ MainModel::MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, const Core::Servi
     , m_appConfigDirPath(probes.appConfigDirPath)
 {
     m_clientModel = new ClientModel(dialogs, std::move(probes));
+    m_builtinClientDelay.setSingleShot(true);
+    m_builtinClientDelay.setInterval(builtinClientAfterTunnelMs);
+    connect(&m_builtinClientDelay, &QTimer::timeout, m_clientModel, &ClientModel::enableTorrentClient);
 
     HollowwayAdapter* adapter = HollowwayAdapter::instance();
     adapter->init();
@@ -197,6 +200,7 @@ bool MainModel::startProxy()
 void MainModel::stopProxy()
 {
     m_running = false;
+    m_builtinClientDelay.stop();
     HollowwayAdapter::instance()->stop(true);
 }
 
@@ -204,7 +208,7 @@ void MainModel::processTunnelStarted(int /*proxyPort*/, int /*listenPort*/)
 {
     if (useBuiltinClient()) {
         m_clientModel->setMainModel(this);
-        QTimer::singleShot(builtinClientAfterTunnelMs, m_clientModel, &ClientModel::enableTorrentClient);
+        m_builtinClientDelay.start();
     } else if (!startExternalClient()) {
         return;
     }
@@ -250,6 +254,7 @@ bool MainModel::startExternalClient()
 void MainModel::processTunnelStopped()
 {
     m_running = false;
+    m_builtinClientDelay.stop();
     emit clientStopped();
 }
 

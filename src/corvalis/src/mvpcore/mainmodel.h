@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -130,6 +131,8 @@ private:
     SshServerParams m_serverParams;
     bool m_firstRun = false;
     bool m_running = false;
+    // Enables the built-in client a moment after the tunnel came up; a stop cancels it.
+    QTimer m_builtinClientDelay;
 };
 
 } // namespace MvpCore
