@@ -531,7 +531,7 @@ void TestMainPresenter::serverListAndAccountFromTheService()
     UserSettings stored;
     stored.open(m_settings->userConfPath());
     QVERIFY(stored.read());
-    const QList<ServiceFixture::TunnelServer> tunnelServers = ServiceFixture::tunnelServers();
+    const QList<ServiceFixture::TunnelServer> tunnelServers = m_service.tunnelServers();
     QCOMPARE(stored.serverList().size(), tunnelServers.size());
     QCOMPARE(stored.serverList().first().address.toString(), tunnelServers.first().address);
 
