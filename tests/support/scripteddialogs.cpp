@@ -23,7 +23,7 @@ Answer ScriptedDialogs::take(QQueue<Answer>& answers, const Request& request,
 int ScriptedDialogs::pendingAnswerCount() const
 {
     return int(m_messageAnswers.size() + m_fileAnswers.size() + m_folderAnswers.size()
-               + m_textAnswers.size());
+               + m_textAnswers.size() + m_restartAnswers.size());
 }
 
 MvpCore::IDialogs::Button ScriptedDialogs::showMessage(const Message& message)
@@ -69,6 +69,20 @@ std::optional<QString> ScriptedDialogs::textInput(const TextRequest& textRequest
     request.label = textRequest.label;
     request.text = textRequest.text;
     return take(m_textAnswers, request, std::optional<QString>());
+}
+
+MvpCore::IDialogs::ClientRestartAnswer
+ScriptedDialogs::askClientRestart(const ClientRestartRequest& restartRequest)
+{
+    Request request;
+    request.kind = Kind::ClientRestart;
+    request.parent = restartRequest.parent;
+    request.title = restartRequest.title;
+    request.text = restartRequest.clientName;
+    request.builtinClient = restartRequest.builtinClient;
+    request.alwaysAsk = restartRequest.alwaysAsk;
+    return take(m_restartAnswers, request,
+                ClientRestartAnswer{ClientRestartAnswer::Rejected, restartRequest.alwaysAsk});
 }
 
 MvpCore::IDialogs::Button ScriptedDialogs::escapeButton(Buttons buttons)

@@ -17,7 +17,7 @@ namespace TestSupport {
 class ScriptedDialogs : public MvpCore::IDialogs
 {
 public:
-    enum class Kind { Message, OpenFile, Folder, Text };
+    enum class Kind { Message, OpenFile, Folder, Text, ClientRestart };
 
     // One request, with the fields of its kind filled in.
     struct Request
@@ -25,13 +25,15 @@ public:
         Kind kind = Kind::Message;
         MvpCore::ViewSignals* parent = nullptr;
         QString title;  // title or caption
-        QString text;   // message text, or the text field's first content
+        QString text;   // message text, the text field's first content, or the client's name
         QString label;  // text input label
         QString folder; // where a file or folder dialog starts
         QString filter; // file dialog filter
         Icon icon = Icon::NoIcon;
         Buttons buttons;
         Button defaultButton = NoButton;
+        bool builtinClient = false; // client restart: the built-in client restarts
+        bool alwaysAsk = false;     // client restart: the box's state as the dialog opens
     };
 
     ScriptedDialogs();
@@ -42,6 +44,10 @@ public:
     void answerFolder(const QString& path) { m_folderAnswers.enqueue(path); }
     // No value answers as a cancelled dialog.
     void answerText(const std::optional<QString>& text) { m_textAnswers.enqueue(text); }
+    void answerClientRestart(ClientRestartAnswer::Outcome outcome, bool alwaysAsk = true)
+    {
+        m_restartAnswers.enqueue(ClientRestartAnswer{outcome, alwaysAsk});
+    }
 
     const QList<Request>& requests() const { return m_requests; }
     Request lastRequest() const { return m_requests.isEmpty() ? Request() : m_requests.last(); }
@@ -53,6 +59,8 @@ public:
     QString openFileName(const FileRequest& request) override;
     QString existingFolder(const FolderRequest& request) override;
     std::optional<QString> textInput(const TextRequest& request) override;
+    // Unanswered, the dialog counts as closed: rejected, its box as it was.
+    ClientRestartAnswer askClientRestart(const ClientRestartRequest& request) override;
 
     // What closing the box answers: Cancel, else No, else its only (or first) button.
     static Button escapeButton(Buttons buttons);
@@ -67,6 +75,7 @@ private:
     QQueue<QString> m_fileAnswers;
     QQueue<QString> m_folderAnswers;
     QQueue<std::optional<QString>> m_textAnswers;
+    QQueue<ClientRestartAnswer> m_restartAnswers;
     int m_unanswered = 0;
 };
 

@@ -1,6 +1,7 @@
 // The dialog seam's real dialogs on a real display, answered as a user would: message
 // boxes show every text as plain text and answer with the button pressed; the file,
 // folder and text dialogs hand back what the user chose.
+#include "gui/clientrestartdialog.h"
 #include "gui/widgetdialogs.h"
 
 #include "mvpcore/viewsignals.h"
@@ -9,6 +10,7 @@
 #include "support/testenv.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -67,6 +69,9 @@ private slots:
     void textInput();
     void windowClosedUnderTheDialog_data();
     void windowClosedUnderTheDialog();
+    void clientRestart_data();
+    void clientRestart();
+    void clientRestartAskedAgainWhileOpen();
 
 private:
     // The file dialogs remember their folders in the user's settings: here, in a throw-away home.
@@ -410,6 +415,71 @@ void TestWidgetDialogs::windowClosedUnderTheDialog()
     }
     QVERIFY(driver.answered());
     QVERIFY(!driver.forcedClose());
+}
+
+void TestWidgetDialogs::clientRestart_data()
+{
+    QTest::addColumn<bool>("builtin");
+    QTest::addColumn<bool>("clearBox");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("yes, keep asking") << false << false << "yesButton" << int(Dialogs::ClientRestartAnswer::Accepted);
+    QTest::newRow("yes, never again") << true << true << "yesButton" << int(Dialogs::ClientRestartAnswer::Accepted);
+    QTest::newRow("no") << false << true << "noButton" << int(Dialogs::ClientRestartAnswer::Rejected);
+}
+
+void TestWidgetDialogs::clientRestart()
+{
+    QFETCH(bool, builtin);
+    QFETCH(bool, clearBox);
+    QFETCH(QString, button);
+    QFETCH(int, outcome);
+    ModalDriver driver([&](QWidget* shown) {
+        auto* dialog = qobject_cast<Gui::ClientRestartDialog*>(shown);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), m_window.get());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Corvalis"));
+        QCOMPARE(dialog->isBuiltinClient(), builtin);
+        QCOMPARE(dialog->appName(), QStringLiteral("Vuze"));
+        QVERIFY(dialog->question().contains(builtin ? QStringLiteral("Corvalis will be automatically restarted")
+                                                    : QStringLiteral("Vuze")));
+        auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("alwaysAskCheckBox"));
+        QVERIFY(box && box->isChecked());
+        if (clearBox)
+            QTest::mouseClick(box, Qt::LeftButton);
+        auto* pressed = dialog->findChild<QAbstractButton*>(button);
+        QVERIFY(pressed);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+    });
+    Dialogs::ClientRestartRequest request;
+    request.parent = m_carrier;
+    request.title = QStringLiteral("Corvalis");
+    request.clientName = QStringLiteral("Vuze");
+    request.builtinClient = builtin;
+    const Dialogs::ClientRestartAnswer answer = m_dialogs.askClientRestart(request);
+    QVERIFY(driver.answered());
+    QVERIFY(!driver.forcedClose());
+    QCOMPARE(int(answer.outcome), outcome);
+    QCOMPARE(answer.alwaysAsk, !clearBox);
+}
+
+void TestWidgetDialogs::clientRestartAskedAgainWhileOpen()
+{
+    Dialogs::ClientRestartRequest request;
+    request.parent = m_carrier;
+    request.title = QStringLiteral("Corvalis");
+    request.clientName = QStringLiteral("uTorrent");
+    Dialogs::ClientRestartAnswer second;
+    ModalDriver driver([&](QWidget* shown) {
+        // The tray menu chosen again while the question waits: the open dialog comes forward.
+        second = m_dialogs.askClientRestart(request);
+        QVERIFY(shown->isVisible());
+        QTest::mouseClick(shown->findChild<QAbstractButton*>(QStringLiteral("noButton")), Qt::LeftButton);
+    });
+    const Dialogs::ClientRestartAnswer first = m_dialogs.askClientRestart(request);
+    QVERIFY(driver.answered());
+    QCOMPARE(int(second.outcome), int(Dialogs::ClientRestartAnswer::AlreadyOpen));
+    QCOMPARE(int(first.outcome), int(Dialogs::ClientRestartAnswer::Rejected));
 }
 
 CORVALIS_XVFB_TEST_MAIN(TestWidgetDialogs)

@@ -1,3 +1,4 @@
+#include "support/fakeclients.h"
 #include "support/files.h"
 #include "support/nodacoverride.h"
 #include "support/testenv.h"
@@ -33,23 +34,11 @@ bool writeAll(const QString& path, const QByteArray& content)
     return TestSupport::writeFile(path, content);
 }
 
-struct ClientLayout
-{
-    QString bundle;      // inside the applications folder
-    QString executable;  // inside <bundle>/Contents/MacOS
-    QString settings;    // inside the data folder
-    QString copies;      // inside the configuration folder
-    QString fileName;
-};
+using ClientLayout = TestSupport::FakeClients::Layout;
 
 ClientLayout layout(int type)
 {
-    switch (type) {
-    case UTorrentClient: return {"uTorrent.app", "uTorrent", "uTorrent/settings.dat", "utorrent", "settings.dat"};
-    case BitTorrentClient:
-        return {"BitTorrent.app", "BitTorrent", "BitTorrent/settings.dat", "bittorrent", "settings.dat"};
-    default: return {"Vuze.app", "JavaApplicationStub", "Vuze/azureus.config", "vuze", "azureus.config"};
-    }
+    return TestSupport::FakeClients::layout(type);
 }
 
 QList<int> pidsIn(const QString& path)
@@ -148,7 +137,7 @@ bool TestClientHelper::makeBundle(int type) const
     const QString exe = executablePath(type);
     QDir().mkpath(QFileInfo(exe).path());
     QFile::remove(exe);
-    return QFile::copy(QStringLiteral(CORVALIS_FAKECLIENT), exe)
+    return QFile::copy(TestSupport::FakeClients::program(), exe)
         && QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }

@@ -1,5 +1,6 @@
 #include "gui/widgetdialogs.h"
 
+#include "gui/clientrestartdialog.h"
 #include "mvpcore/viewsignals.h"
 
 #include <QFileDialog>
@@ -55,7 +56,10 @@ QString chosenPath(QPointer<QFileDialog> dialog)
 
 WidgetDialogs::WidgetDialogs() = default;
 
-WidgetDialogs::~WidgetDialogs() = default;
+WidgetDialogs::~WidgetDialogs()
+{
+    delete m_restartDialog;
+}
 
 QWidget* WidgetDialogs::parentWindow(MvpCore::ViewSignals* carrier)
 {
@@ -132,6 +136,33 @@ std::optional<QString> WidgetDialogs::textInput(const TextRequest& request)
         text = dialog->textValue();
     delete dialog;
     return text;
+}
+
+MvpCore::IDialogs::ClientRestartAnswer
+WidgetDialogs::askClientRestart(const ClientRestartRequest& request)
+{
+    ClientRestartAnswer answer;
+    answer.alwaysAsk = request.alwaysAsk;
+    if (m_restartDialog && m_restartDialog->isVisible()) {
+        m_restartDialog->raise();
+        m_restartDialog->activateWindow();
+        m_restartDialog->setFocus();
+        answer.outcome = ClientRestartAnswer::AlreadyOpen;
+        return answer;
+    }
+    if (!m_restartDialog)
+        m_restartDialog = new ClientRestartDialog(parentWindow(request.parent));
+    QPointer<ClientRestartDialog> dialog = m_restartDialog;
+    dialog->setBuiltinClient(request.builtinClient);
+    dialog->setAppName(request.clientName);
+    dialog->setWindowTitle(request.title);
+    dialog->setAlwaysAskChecked(request.alwaysAsk);
+    bool accepted = false;
+    if (!execGuarded(dialog, &accepted))
+        return answer;
+    answer.outcome = accepted ? ClientRestartAnswer::Accepted : ClientRestartAnswer::Rejected;
+    answer.alwaysAsk = dialog->isAlwaysAskChecked();
+    return answer;
 }
 
 } // namespace Gui

@@ -13,6 +13,15 @@ namespace {
 QMutex g_instanceMutex;
 HollowwayAdapter* g_instance = nullptr;
 
+// The library's local forward belongs to the process, not to an adapter object: it outlives
+// a freed adapter, and a later adapter must not try to start it a second time. GUI thread.
+struct LocalForward
+{
+    bool started = false;
+    int port = 26268;
+};
+LocalForward g_localForward;
+
 } // namespace
 
 HollowwayAdapter* HollowwayAdapter::instance()
@@ -129,7 +138,7 @@ void HollowwayAdapter::continueStarting(const QString& address)
         return;
     }
     // Once the local forward exists, new parameters alone start the next SSH session.
-    if (m_localForwardStarted) {
+    if (g_localForward.started) {
         ++m_liveSessions;
         hollowway_start_remote_forward(start_callback);
         m_started = true;
@@ -141,8 +150,8 @@ void HollowwayAdapter::continueStarting(const QString& address)
              + QString::fromLocal8Bit(hollowway_last_error()));
         return;
     }
-    m_proxyPort = port;
-    m_localForwardStarted = true;
+    g_localForward.port = port;
+    g_localForward.started = true;
     ++m_liveSessions;
     // Set before registering: an already connected tunnel answers inside this call.
     m_started = true;
@@ -160,6 +169,11 @@ bool HollowwayAdapter::stop(bool emitStopped)
     if (m_liveSessions > 0)
         m_previousSessionEnding = true;
     return hollowway_stop_remote_forward(stop_callback) != 0;
+}
+
+int HollowwayAdapter::proxyPort() const
+{
+    return g_localForward.port;
 }
 
 void HollowwayAdapter::fail(const QString& text)
@@ -198,7 +212,7 @@ void HollowwayAdapter::onStart(unsigned short port)
 {
     m_listenPort = port;
     if (port != 0) {
-        emit started(m_proxyPort, port);
+        emit started(g_localForward.port, port);
         return;
     }
     // The library reports port 0 at the end of every session, also after a drop.

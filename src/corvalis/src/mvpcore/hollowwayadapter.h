@@ -34,7 +34,7 @@ public:
 
     QString errorString() const { return m_errorString; }
     bool isStarted() const { return m_started; }
-    int proxyPort() const { return m_proxyPort; }
+    int proxyPort() const;
     int listenPort() const { return m_listenPort; }
     Status status() const { return m_status; }
 
@@ -78,9 +78,7 @@ private:
     QMap<hollowway_status, Status> m_statusMap;
     bool m_started = false;
     QString m_errorString;
-    int m_proxyPort = 26268;
     int m_listenPort = 0;
-    bool m_localForwardStarted = false;
     bool m_emitStoppedOnCallback = false;
     // The library's stop handler is registered, so the end of every session reaches onStop.
     bool m_endHandlerRegistered = false;

@@ -70,6 +70,26 @@ public:
         QString text; // what the field holds at first
     };
 
+    // The question before a new connection point restarts the torrent client, with its
+    // "Always perform this check" box. The program asks it with its own dialog.
+    struct ClientRestartRequest
+    {
+        ViewSignals* parent = nullptr;
+        QString title;              // the window title: the program's name
+        QString clientName;         // the external client that will restart
+        bool builtinClient = false; // the built-in client restarts with the whole program
+        bool alwaysAsk = true;      // the box's state as the dialog opens
+    };
+
+    struct ClientRestartAnswer
+    {
+        // AlreadyOpen: the dialog was open already (a second request while the first waits);
+        // it was brought to the front and this request changes nothing.
+        enum Outcome { Accepted, Rejected, AlreadyOpen };
+        Outcome outcome = Rejected;
+        bool alwaysAsk = true; // the box's state as the dialog closed
+    };
+
     virtual ~IDialogs();
 
     // The button the user pressed. Closing the box (Escape, the title bar) answers its escape
@@ -81,6 +101,8 @@ public:
     virtual QString existingFolder(const FolderRequest& request) = 0;
     // The text as entered (possibly empty); no value when the dialog was cancelled.
     virtual std::optional<QString> textInput(const TextRequest& request) = 0;
+    // Closing the dialog rejects it.
+    virtual ClientRestartAnswer askClientRestart(const ClientRestartRequest& request) = 0;
 
     // Message boxes with one OK button.
     Button information(ViewSignals* parent, const QString& title, const QString& text);

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "common/commonglobal.h"
+#include "mvpcore/dialogtorrentquestions.h"
+#include "mvpcore/torrentclient/itorrentproxyprovider.h"
+#include "torrent/client/clienttype.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+namespace Core {
+class TorrentsTableModel;
+class TorrentInfoTableModel;
+class TorrentFilesTableModel;
+class TorrentPeersTableModel;
+class TorrentTrackersTableModel;
+} // namespace Core
+
+namespace Network {
+class FtpGetter;
+}
+
+namespace MvpCore {
+
+class IDialogs;
+class MainModel;
+class TorrentClient;
+
+// The torrent client the program is linked to: the installed external clients and the one
+// chosen, stopping their processes, restarting the whole program through the launcher, the
+// download and installation of a client, and the built-in client with its five tables and
+// the statistics refresh every 700 ms.
+//
+// It is also where the built-in client's session learns its proxy: 127.0.0.1 and the
+// tunnel's local port while the tunnel is used, otherwise the selected server's own proxy,
+// always with the account's SSH login and password.
+class ClientModel : public QObject, public ITorrentProxyProvider
+{
+    Q_OBJECT
+
+public:
+    struct ClientEntry
+    {
+        Torrent::Client::ClientType type = Torrent::Client::UndefinedClient;
+        QString name;
+        QString path; // the client's bundle
+    };
+
+    // What the model asks of the system. Tests start from system() and change what they must.
+    struct Probes
+    {
+        // The application's configuration folder, which holds the clients' settings copies.
+        QString appConfigDirPath;
+        // The program that restartApp() starts again.
+        QString executablePath;
+        // This program as the process list shows it (its whole command line): the name the
+        // launcher waits for.
+        std::function<QString()> ownProcessName;
+        // Starts the launcher detached: the names to wait for, the program and its arguments.
+        std::function<bool(const QStringList&, const QString&, const QStringList&)> startLauncher;
+        // Ends the event loop once the launcher is on its way.
+        std::function<void()> quitApplication;
+        // The desktop's opener, given the installer's path.
+        QString openerProgram;
+        CommonGlobal::FtpParams ftpParams;
+        // The pause between making the built-in client and starting its worker.
+        int engineStartDelayMs = 1000;
+        // How long one client has to end after the interrupt signal, and the pause before
+        // the process list is read again.
+        int terminateWaitMs = 2000;
+        int terminatePauseMs = 500;
+        // Interrupts sent to one client before it counts as one that will not stop.
+        int terminateAttempts = 3;
+
+        static Probes system();
+    };
+
+    static constexpr int statisticsIntervalMs = 700;
+    static constexpr int builtinClientStartDelayMs = 1500;
+
+    // `dialogs` asks the built-in client's questions; it must outlive the model.
+    explicit ClientModel(IDialogs* dialogs, QObject* parent = nullptr);
+    ClientModel(IDialogs* dialogs, Probes probes, QObject* parent = nullptr);
+    ~ClientModel() override;
+
+    QList<ClientEntry> clientList() const { return m_clients; }
+    QList<Torrent::Client::ClientType> clientTypeList() const;
+    Torrent::Client::ClientType clientType() const { return m_clientType; }
+    void setClientType(Torrent::Client::ClientType type) { m_clientType = type; }
+
+    void setMainModel(MainModel* model) { m_mainModel = model; }
+    MainModel* mainModel() const { return m_mainModel; }
+    // Null until the built-in client was first enabled.
+    TorrentClient* torrentClient() const { return m_torrentClient; }
+
+    Core::TorrentsTableModel* torrentsTableModel() const { return m_torrentsTable; }
+    Core::TorrentInfoTableModel* infoTableModel() const { return m_infoTable; }
+    Core::TorrentFilesTableModel* filesTableModel() const { return m_filesTable; }
+    Core::TorrentPeersTableModel* peersTableModel() const { return m_peersTable; }
+    Core::TorrentTrackersTableModel* trackersTableModel() const { return m_trackersTable; }
+
+    // Interrupts every running process of the given clients until none is listed. A client
+    // that is still listed after the last attempt is reported through clientError();
+    // answers false then. Blocks the calling thread: at most terminateAttempts times
+    // (terminateWaitMs + terminatePauseMs) per client, plus one pause at the end.
+    bool terminateTorrentClients(const QList<Torrent::Client::ClientType>& types);
+    // Starts the launcher, which waits for this program and the given clients to end and
+    // then starts the program again, and quits the event loop.
+    void restartApp(const QList<Torrent::Client::ClientType>& types);
+    // Fetches the client's installer from the update server; progress, end and errors come
+    // as signals.
+    void downloadClient(Torrent::Client::ClientType type);
+    // Opens the downloaded installer with the desktop's opener; true when it answered 0.
+    bool installClient(Torrent::Client::ClientType type);
+    void disableTorrentClient();
+
+    // The built-in client's operations; all do nothing (or answer false) without it.
+    void openTorrentFile(const QString& file, const QString& folder);
+    void addMagnetUri(const QString& uri, const QString& folder);
+    void removeTorrent(int pos);
+    void startStopTorrent(int pos);
+    void setCurrentPos(int pos) { m_currentPos = pos; }
+    int currentPos() const { return m_currentPos; }
+    bool torrentActive(int pos) const;
+    bool currentTorrentActive() const;
+    bool isNewTorrentFile(const QString& file) const;
+
+    // Where an installer of `type` is stored once downloaded.
+    QString installerPath(Torrent::Client::ClientType type) const;
+    QString downloadDirPath() const;
+
+    TorrentProxyEndpoint torrentProxyEndpoint() const override;
+
+signals:
+    void downloadProgressChanged(qint64 done, qint64 total);
+    void downloadErrorOccurred(const QString& error);
+    void downloadFinished();
+    void checkFileAssociations();
+    void removeFileAssociations();
+    void updateStats(int downloadRate, int uploadRate, qint64 totalDownload, qint64 totalUpload);
+    void torrentMessage(const QString& msg);
+    // Something the user must know that did not go as asked (a client that will not stop).
+    void clientError(const QString& text);
+
+public slots:
+    void downloadFile();
+    void emitDownloadFinished();
+    void errorOccurred();
+    void updateTorrentStats();
+    void enableTorrentClient();
+
+private:
+    void refuseDownload();
+    QString installerFolder(Torrent::Client::ClientType type) const;
+    static QString installerName(Torrent::Client::ClientType type);
+
+    Probes m_probes;
+    DialogTorrentQuestions m_questions;
+    QList<ClientEntry> m_clients;
+    Torrent::Client::ClientType m_clientType = Torrent::Client::UndefinedClient;
+
+    QPointer<Network::FtpGetter> m_ftpGetter;
+    Torrent::Client::ClientType m_downloadType = Torrent::Client::UndefinedClient;
+    int m_downloadStage = 1;
+
+    TorrentClient* m_torrentClient = nullptr;
+    MainModel* m_mainModel = nullptr;
+    Core::TorrentsTableModel* m_torrentsTable = nullptr;
+    Core::TorrentInfoTableModel* m_infoTable = nullptr;
+    Core::TorrentFilesTableModel* m_filesTable = nullptr;
+    Core::TorrentPeersTableModel* m_peersTable = nullptr;
+    Core::TorrentTrackersTableModel* m_trackersTable = nullptr;
+    int m_currentPos = -1;
+    // Keeps a refresh of the statistics and the removal of a torrent apart.
+    QMutex m_mutex;
+    QTimer m_statisticsTimer;
+};
+
+} // namespace MvpCore

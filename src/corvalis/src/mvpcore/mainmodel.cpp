@@ -1,0 +1,317 @@
+#include "mvpcore/mainmodel.h"
+
+#include "core/applicationsettings.h"
+#include "core/serviceapi.h"
+#include "core/torrentsettings.h"
+#include "core/usersettings.h"
+#include "mvpcore/iurlopener.h"
+#include "torrent/client/clientconfig.h"
+#include "torrent/client/clientcreator.h"
+#include "torrent/client/clienthelper.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace MvpCore {
+
+using Torrent::Client::ClientType;
+using Torrent::Client::ConfigType;
+
+namespace {
+
+// Error code of ClientHelper: the client's settings file does not exist yet.
+constexpr int ConfigNotFoundError = 7;
+// The built-in client's session starts a moment after the tunnel, once the forward is ready.
+constexpr int builtinClientAfterTunnelMs = 2000;
+
+} // namespace
+
+MainModel::MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, QObject* parent)
+    : MainModel(dialogs, urlOpener, Core::ServiceApi(), ClientModel::Probes::system(), parent)
+{
+}
+
+MainModel::MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, const Core::ServiceApi& api,
+                     ClientModel::Probes probes, QObject* parent)
+    : QObject(parent)
+    , m_urlOpener(urlOpener)
+    , m_api(api)
+    , m_appConfigDirPath(probes.appConfigDirPath)
+{
+    m_clientModel = new ClientModel(dialogs, std::move(probes));
+    m_builtinClientDelay.setSingleShot(true);
+    m_builtinClientDelay.setInterval(builtinClientAfterTunnelMs);
+    connect(&m_builtinClientDelay, &QTimer::timeout, m_clientModel, &ClientModel::enableTorrentClient);
+
+    HollowwayAdapter* adapter = HollowwayAdapter::instance();
+    adapter->init();
+    connect(adapter, &HollowwayAdapter::started, this, &MainModel::processTunnelStarted);
+    connect(adapter, &HollowwayAdapter::stopped, this, &MainModel::processTunnelStopped);
+    connect(adapter, &HollowwayAdapter::statusChanged, this, &MainModel::statusChanged);
+    connect(adapter, &HollowwayAdapter::errorOccurred, this, &MainModel::processHollowwayAdapterError);
+    connect(m_clientModel, &ClientModel::checkFileAssociations, this, &MainModel::registerFileType);
+    connect(m_clientModel, &ClientModel::removeFileAssociations, this, &MainModel::unregisterFileType);
+}
+
+MainModel::~MainModel()
+{
+    // Whatever happened before, the user's client finds its own settings again.
+    const ConfigType current = Core::TorrentSettings::instance()->clientParams(m_clientType).configType;
+    if (m_clientHelper && current == Torrent::Client::PrivacyConfig) {
+        if (m_clientHelper->setConfig(current, Torrent::Client::UserConfig))
+            changeConfigType(m_clientType, Torrent::Client::UserConfig);
+        else
+            qWarning().noquote() << "Unable to give the torrent client its own settings back:"
+                                 << m_clientHelper->errorString();
+    }
+    m_clientHelper.reset();
+    m_clientConfig.reset();
+    HollowwayAdapter::freeInstance();
+    delete m_clientModel;
+}
+
+bool MainModel::useBuiltinClient() const
+{
+    return Core::ApplicationSettings::instance()->generalParams().useBuiltinClient;
+}
+
+bool MainModel::useTunnel() const
+{
+    return Core::ApplicationSettings::instance()->generalParams().useTunnel;
+}
+
+void MainModel::setSshServerParams(const SshServerParams& params)
+{
+    m_serverParams = params;
+    // Without the tunnel no start will come: the built-in client may go at once.
+    if (useBuiltinClient() && !useTunnel()) {
+        m_clientModel->setMainModel(this);
+        m_clientModel->enableTorrentClient();
+    }
+}
+
+bool MainModel::changeSshServerParams(const SshServerParams& params)
+{
+    m_serverParams = params;
+    HollowwayAdapter* adapter = HollowwayAdapter::instance();
+    if (!adapter->setParams(params.host, params.port, params.maxSessions, params.login,
+                            params.password)) {
+        emit errorOccurred(tr("Unable to set params in libhollowway: %1").arg(adapter->errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool MainModel::startClient(ClientType type)
+{
+    const Core::TorrentSettings::ClientParams stored = Core::TorrentSettings::instance()->clientParams(type);
+    m_configType = stored.configType;
+    if (useBuiltinClient())
+        return true;
+    if (type == m_clientType && type == m_preparedType)
+        return true;
+    m_firstRun = stored.firstRun;
+    makeClientObjects(type);
+    if (type == Torrent::Client::UndefinedClient)
+        return false;
+    if (!checkStartPossibility())
+        return false;
+    if (!m_clientHelper->setConfig(m_configType, Torrent::Client::PrivacyConfig)) {
+        emit errorOccurred(tr("Unable to set config; %1").arg(m_clientHelper->errorString()));
+        return false;
+    }
+    changeConfigType(m_clientType, Torrent::Client::PrivacyConfig);
+    if (!m_clientConfig->open(m_clientHelper->configFilePath())) {
+        emit errorOccurred(tr("Unable to open config; %1").arg(m_clientConfig->errorString()));
+        return false;
+    }
+    m_preparedType = m_clientType;
+    if (m_firstRun) {
+        Core::TorrentSettings* settings = Core::TorrentSettings::instance();
+        Core::TorrentSettings::ClientParams params = settings->clientParams(m_clientType);
+        params.firstRun = false;
+        settings->setClientParams(m_clientType, params);
+        if (!settings->write())
+            emit errorOccurred(tr("Internal error: Unable to write app config"));
+    }
+    return true;
+}
+
+void MainModel::makeClientObjects(ClientType type)
+{
+    if (type == m_clientType && m_clientHelper)
+        return;
+    m_clientConfig.reset();
+    m_clientHelper.reset();
+    m_preparedType = Torrent::Client::UndefinedClient;
+    m_clientType = type;
+    m_clientConfig = Torrent::Client::ClientCreator::createClientConfig(type);
+    m_clientHelper = Torrent::Client::ClientCreator::createClientHelper(type, m_appConfigDirPath);
+    // A uTorrent without any settings file fails without a text; the check that follows
+    // says that it is not installed.
+    if (m_clientHelper && !m_clientHelper->init() && !useBuiltinClient()
+        && !m_clientHelper->errorString().isEmpty())
+        emit errorOccurred(m_clientHelper->errorString());
+}
+
+bool MainModel::checkStartPossibility()
+{
+    if (m_clientType == Torrent::Client::UndefinedClient || !m_clientHelper || !m_clientConfig) {
+        emit errorOccurred(tr("Received undefined torrent client type"));
+        return false;
+    }
+    if (m_clientHelper->error() == ConfigNotFoundError) {
+        emit errorOccurred(tr("Unable to edit torrent client configuration; please start torrent "
+                              "client to get initial config and then restart this application"));
+        qWarning() << "checkStartPossibility() : ConfigNotFound :" << m_clientHelper->errorString();
+        return false;
+    }
+    if (m_clientHelper->error() != 0) {
+        emit errorOccurred(tr("Internal error: %1").arg(m_clientHelper->errorString()));
+        return false;
+    }
+    if (!useBuiltinClient() && !m_clientHelper->isAppInstalled()) {
+        emit errorOccurred(tr("Torrent client \"%1\" is not installed")
+                               .arg(Torrent::Client::clientNameString(m_clientType)));
+        return false;
+    }
+    // Its settings file is about to be swapped: a running client would keep the old one in
+    // memory and write it back over the privacy copy.
+    if (m_clientHelper->isAppExecuted() && !m_clientModel->terminateTorrentClients({m_clientType}))
+        return false;
+    return true;
+}
+
+void MainModel::startClientWithSsh(ClientType type)
+{
+    m_configType = Core::TorrentSettings::instance()->clientParams(type).configType;
+    if (startClient(type) && changeSshServerParams(m_serverParams))
+        HollowwayAdapter::instance()->start();
+}
+
+bool MainModel::startProxy()
+{
+    if (!changeSshServerParams(m_serverParams))
+        return false;
+    HollowwayAdapter::instance()->start();
+    return true;
+}
+
+void MainModel::stopProxy()
+{
+    m_running = false;
+    m_builtinClientDelay.stop();
+    HollowwayAdapter::instance()->stop(true);
+}
+
+void MainModel::processTunnelStarted(int /*proxyPort*/, int /*listenPort*/)
+{
+    if (useBuiltinClient()) {
+        m_clientModel->setMainModel(this);
+        m_builtinClientDelay.start();
+    } else if (!startExternalClient()) {
+        return;
+    }
+    m_startedClientType = m_clientType;
+    m_running = true;
+    emit clientStarted();
+}
+
+bool MainModel::startExternalClient()
+{
+    // A preparation that failed has been reported already; nothing may start on the
+    // client's own settings.
+    if (!m_clientHelper || !m_clientConfig || m_preparedType != m_clientType
+        || m_clientType == Torrent::Client::UndefinedClient) {
+        qWarning() << "No prepared torrent client to start";
+        return false;
+    }
+    m_clientConfig->setProxyType(Torrent::Client::ClientConfig::Socks5);
+    if (useTunnel()) {
+        m_clientConfig->setProxyAddress(QByteArray(LocalProxyHost));
+        m_clientConfig->setProxyPort(HollowwayAdapter::instance()->proxyPort());
+    } else {
+        m_clientConfig->setProxyAddress(m_serverParams.host.toUtf8());
+        m_clientConfig->setProxyPort(m_serverParams.proxyPort);
+    }
+    const Core::UserSettings::Account account = Core::UserSettings::instance()->account();
+    m_clientConfig->setAccount(account.login, account.password);
+    // A client started on a file without the proxy would go straight to the internet.
+    if (!m_clientConfig->write(m_firstRun)) {
+        emit errorOccurred(tr("Unable to set config; %1").arg(m_clientConfig->errorString()));
+        return false;
+    }
+    // Restarting the tunnel alone finds the client still running on the same settings.
+    if (m_clientHelper->isAppExecuted() && m_startedClientType == m_clientType)
+        return true;
+    if (!m_clientHelper->execClient()) {
+        emit errorOccurred(tr("Unable to execute torrent client; %1").arg(m_clientHelper->errorString()));
+        return false;
+    }
+    return true;
+}
+
+void MainModel::processTunnelStopped()
+{
+    m_running = false;
+    m_builtinClientDelay.stop();
+    emit clientStopped();
+}
+
+void MainModel::processHollowwayAdapterError()
+{
+    m_running = false;
+    emit errorOccurred(HollowwayAdapter::instance()->errorString());
+}
+
+void MainModel::changeConfigType(ClientType client, ConfigType config)
+{
+    m_configType = config;
+    Core::TorrentSettings* settings = Core::TorrentSettings::instance();
+    Core::TorrentSettings::ClientParams params = settings->clientParams(client);
+    if (params.configType == config)
+        return;
+    params.configType = config;
+    settings->setClientParams(client, params);
+    if (!settings->write())
+        emit errorOccurred(tr("Unable to write new \"original config\" value into config file"));
+}
+
+void MainModel::switchClientToUserConfig()
+{
+    const Core::ApplicationSettings::ClientParams client =
+        Core::ApplicationSettings::instance()->clientParams();
+    if (!client.wizardCompleted || client.selectedClient == Torrent::Client::UndefinedClient)
+        return;
+    if (!m_clientHelper || !m_clientConfig)
+        makeClientObjects(ClientType(client.selectedClient));
+    if (!m_clientHelper)
+        return;
+    // A client that goes on running would write its privacy settings back over the user's.
+    if (!m_clientModel->terminateTorrentClients({m_clientType}))
+        return;
+    const ConfigType current = Core::TorrentSettings::instance()->clientParams(m_clientType).configType;
+    if (m_clientHelper->setConfig(current, Torrent::Client::UserConfig)) {
+        changeConfigType(m_clientType, Torrent::Client::UserConfig);
+        m_preparedType = Torrent::Client::UndefinedClient;
+    } else {
+        emit errorOccurred(tr("Unable to set config; %1").arg(m_clientHelper->errorString()));
+    }
+    // The working copy is the privacy copy; writing it would replace the user's restored
+    // file, so the setting stays in memory only.
+    if (m_clientConfig)
+        m_clientConfig->setProxyType(Torrent::Client::ClientConfig::ProxyDisabled);
+}
+
+void MainModel::openSupportPage()
+{
+    if (m_urlOpener)
+        m_urlOpener->openUrl(m_api.accountPageUrl(Core::ServiceApi::AccountPage::Support,
+                                                  Core::UserSettings::instance()->account().authKey));
+}
+
+void MainModel::registerFileType() {}
+
+void MainModel::unregisterFileType() {}
+
+} // namespace MvpCore

@@ -1,0 +1,219 @@
+// The client model's process work: a real restart through the built launcher, which must wait
+// for the program and its client under the names it compares; stopping a client that ignores
+// the interrupt gives up and says so; the installer goes to the desktop's opener; the built-in
+// client's proxy without the tunnel.
+#include "mvpcore/clientmodel.h"
+#include "mvpcore/mainmodel.h"
+#include "mvpcore/torrentclient/torrentclient.h"
+
+#include "support/fakeclients.h"
+#include "support/files.h"
+#include "support/recordingrestarts.h"
+#include "support/recordingurlopener.h"
+#include "support/scripteddialogs.h"
+#include "support/tempprogramsettings.h"
+#include "support/waits.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using Core::ApplicationSettings;
+using MvpCore::ClientModel;
+using TestSupport::FakeClients;
+using namespace Torrent::Client;
+
+namespace {
+
+struct Note
+{
+    QString what;
+    qint64 pid = 0;
+    qint64 atMs = 0;
+};
+
+QList<Note> notes(const QString& path)
+{
+    QList<Note> list;
+    for (const QByteArray& line : TestSupport::readFile(path).split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 3)
+            list << Note{QString::fromUtf8(parts.at(0)), parts.at(1).toLongLong(), parts.at(2).toLongLong()};
+    }
+    return list;
+}
+
+} // namespace
+
+class TestClientModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void restartThroughTheLauncher();
+    void clientThatIgnoresTheInterrupt();
+    void installClient();
+    void builtinProxyWithoutTunnel();
+
+private:
+    std::unique_ptr<TestSupport::TempProgramSettings> m_settings;
+    std::unique_ptr<FakeClients> m_clients;
+    std::unique_ptr<TestSupport::ScriptedDialogs> m_dialogs;
+    TestSupport::RecordingRestarts m_restarts;
+};
+
+void TestClientModel::init()
+{
+    m_settings = std::make_unique<TestSupport::TempProgramSettings>();
+    QVERIFY(m_settings->isValid());
+    m_clients = std::make_unique<FakeClients>(m_settings->home());
+    m_dialogs = std::make_unique<TestSupport::ScriptedDialogs>();
+    m_restarts = {};
+}
+
+void TestClientModel::cleanup()
+{
+    m_clients.reset();
+    m_settings.reset();
+}
+
+void TestClientModel::restartThroughTheLauncher()
+{
+    QVERIFY(m_clients->install(UTorrentClient, "d9:bind_porti1ee"));
+    QProcess client;
+    client.start(m_clients->executablePath(UTorrentClient), QStringList());
+    QVERIFY(client.waitForStarted(10000));
+
+    const QString marker = m_settings->home().path() + QStringLiteral("/restarts");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORVALIS_RESTART_MARKER"), marker);
+    environment.insert(QStringLiteral("CORVALIS_RESTART_CONFIG"), m_settings->configDir());
+    environment.insert(QStringLiteral("CORVALIS_RESTART_LAUNCHER"), QStringLiteral(CORVALIS_BIN_DIR "/applauncher"));
+    environment.insert(QStringLiteral("CORVALIS_RESTART_CLIENT"), QStringLiteral("1"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    // With an argument: the launcher must wait for the whole command line, not a file name.
+    program.start(QStringLiteral(CORVALIS_RESTARTPROBE), {QStringLiteral("--restart")});
+    QVERIFY(program.waitForStarted(10000));
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 0);
+
+    // The program has ended; the launcher still waits for the client.
+    QTest::qWait(1000);
+    QCOMPARE(notes(marker).size(), 2);
+    const qint64 clientEndedMs = QDateTime::currentMSecsSinceEpoch();
+    client.kill();
+    QVERIFY(client.waitForFinished(5000));
+
+    QVERIFY(TestSupport::waitUntil([&] { return notes(marker).size() == 3; }, 10000));
+    const QList<Note> seen = notes(marker);
+    QCOMPARE(seen.at(0).what, QStringLiteral("first"));
+    QCOMPARE(seen.at(1).what, QStringLiteral("ended"));
+    // Started again without arguments, once both had ended.
+    QCOMPARE(seen.at(2).what, QStringLiteral("restarted"));
+    QVERIFY(seen.at(2).pid != seen.at(0).pid);
+    QVERIFY(seen.at(2).atMs >= seen.at(1).atMs);
+    QVERIFY(seen.at(2).atMs >= clientEndedMs);
+}
+
+void TestClientModel::clientThatIgnoresTheInterrupt()
+{
+    QVERIFY(m_clients->install(UTorrentClient, "d9:bind_porti1ee"));
+    m_clients->setIgnoreInterrupt(true);
+    QProcess stubborn;
+    stubborn.start(m_clients->executablePath(UTorrentClient), QStringList());
+    QVERIFY(stubborn.waitForStarted(10000));
+    QVERIFY(TestSupport::waitUntil([&] { return m_clients->startedPids().size() == 1; }, 5000));
+
+    ClientModel::Probes probes = m_restarts.probes(m_settings->configDir());
+    probes.terminateWaitMs = 200;
+    probes.terminatePauseMs = 100;
+    ClientModel model(m_dialogs.get(), probes);
+    QSignalSpy errors(&model, &ClientModel::clientError);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Torrent client did not stop"));
+    QVERIFY(!model.terminateTorrentClients({UTorrentClient}));
+    // Three attempts of at most 300 ms each, then one pause: bounded, not for ever.
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().toString(),
+             QStringLiteral("Torrent client \"uTorrent\" does not stop; please quit it yourself"));
+    QCOMPARE(stubborn.state(), QProcess::Running);
+
+    // One that listens ends at the first interrupt.
+    m_clients->setIgnoreInterrupt(false);
+    QProcess polite;
+    polite.start(m_clients->executablePath(UTorrentClient), QStringList());
+    QVERIFY(polite.waitForStarted(10000));
+    stubborn.kill();
+    QVERIFY(stubborn.waitForFinished(5000));
+    QVERIFY(model.terminateTorrentClients({UTorrentClient}));
+    QVERIFY(polite.waitForFinished(5000));
+    QCOMPARE(errors.count(), 1);
+}
+
+void TestClientModel::installClient()
+{
+    const QString opened = m_settings->home().path() + QStringLiteral("/opened");
+    const QString opener = m_settings->home().path() + QStringLiteral("/opener");
+    QVERIFY(TestSupport::writeFile(opener, QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(opened).toUtf8()));
+    QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ClientModel::Probes probes = m_restarts.probes(m_settings->configDir());
+    probes.openerProgram = opener;
+    ClientModel model(m_dialogs.get(), probes);
+
+    const QString installer = model.installerPath(VuzeClient);
+    QFile::remove(installer);
+    QCOMPARE(QFileInfo(installer).fileName(), QStringLiteral("vuze.tar.gz"));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Attempt to run not existing installer \"%1\"").arg(installer)));
+    QVERIFY(!model.installClient(VuzeClient));
+    QVERIFY(!QFile::exists(opened));
+
+    QVERIFY(TestSupport::writeFile(installer, "installer"));
+    QVERIFY(model.installClient(VuzeClient));
+    QCOMPARE(TestSupport::readFile(opened).trimmed(), installer.toUtf8());
+    QFile::remove(installer);
+}
+
+void TestClientModel::builtinProxyWithoutTunnel()
+{
+    QVERIFY(m_settings->storeUserSettings({TestSupport::TempProgramSettings::server("S", "127.0.0.7", 22, 1082)},
+                                          {"ssh-üser", "ssh-pässword", "account", "digest", QString()}));
+    ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
+    general.useTunnel = false;
+    general.useBuiltinClient = true;
+    QVERIFY(m_settings->storeGeneral(general));
+    TestSupport::RecordingUrlOpener browser;
+    MvpCore::MainModel model(m_dialogs.get(), &browser, Core::ServiceApi(), m_restarts.probes(m_settings->configDir()));
+    ClientModel* clientModel = model.clientModel();
+    // No server chosen yet: nowhere to go, the session would stay paused.
+    QVERIFY(!clientModel->torrentProxyEndpoint().isUsable());
+    // Without the tunnel the built-in client goes as soon as the server is known.
+    model.setSshServerParams({"127.0.0.7", 22, 1082, 5, "ssh-üser", "ssh-pässword"});
+    QCOMPARE(clientModel->mainModel(), &model);
+    QVERIFY(clientModel->torrentClient());
+    QVERIFY(!clientModel->torrentClient()->isPaused());
+    const MvpCore::TorrentProxyEndpoint endpoint = clientModel->torrentProxyEndpoint();
+    QCOMPARE(endpoint.host, QStringLiteral("127.0.0.7"));
+    QCOMPARE(int(endpoint.port), 1082);
+    QCOMPARE(endpoint.userName, QStringLiteral("ssh-üser"));
+    QCOMPARE(endpoint.password, QStringLiteral("ssh-pässword"));
+
+    general.useTunnel = true;
+    QVERIFY(m_settings->storeGeneral(general));
+    QCOMPARE(clientModel->torrentProxyEndpoint().host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(int(clientModel->torrentProxyEndpoint().port), HollowwayAdapter::instance()->proxyPort());
+}
+
+QTEST_GUILESS_MAIN(TestClientModel)
+#include "tst_clientmodel.moc"

@@ -1,0 +1,303 @@
+// The client page's presenter through a test view, with a client model whose external clients
+// are fake ones installed in a throw-away home; finishing the wizard really stops their
+// processes, and the restart is recorded instead of run.
+#include "mvpcore/clientmodel.h"
+#include "mvpcore/clientpresenter.h"
+#include "mvpcore/iclientview.h"
+
+#include "support/fakeclients.h"
+#include "support/files.h"
+#include "support/recordingrestarts.h"
+#include "support/scripteddialogs.h"
+#include "support/tempprogramsettings.h"
+#include "support/testclientview.h"
+#include "support/waits.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using Core::ApplicationSettings;
+using MvpCore::ClientModel;
+using MvpCore::ClientPresenter;
+using MvpCore::IClientView;
+using TestSupport::FakeClients;
+using TestSupport::ScriptedDialogs;
+using namespace Torrent::Client;
+
+class TestClientPresenter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void progressPercent_data();
+    void progressPercent();
+    void progressReachesTheView();
+    void wizardState_data();
+    void wizardState();
+    void finishingTheWizard_data();
+    void finishingTheWizard();
+    void torrentFileDialogs();
+    void magnetDialog();
+    void statisticsOnlyForTheBuiltinClient();
+
+private:
+    void makePresenter();
+    QProcess* startClientProcess(int type);
+
+    std::unique_ptr<TestSupport::TempProgramSettings> m_settings;
+    std::unique_ptr<FakeClients> m_clients;
+    TestSupport::RecordingRestarts m_restarts;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<TestSupport::TestClientView> m_view;
+    std::unique_ptr<ClientModel> m_model;
+    std::unique_ptr<ClientPresenter> m_presenter;
+    QList<QProcess*> m_processes;
+};
+
+void TestClientPresenter::init()
+{
+    m_settings = std::make_unique<TestSupport::TempProgramSettings>();
+    QVERIFY(m_settings->isValid());
+    m_clients = std::make_unique<FakeClients>(m_settings->home());
+    m_restarts = {};
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_view = std::make_unique<TestSupport::TestClientView>();
+}
+
+void TestClientPresenter::cleanup()
+{
+    m_presenter.reset();
+    m_model.reset();
+    for (QProcess* process : m_processes) {
+        process->kill();
+        process->waitForFinished(5000);
+        delete process;
+    }
+    m_processes.clear();
+    m_clients.reset();
+    m_settings.reset();
+}
+
+void TestClientPresenter::makePresenter()
+{
+    m_model = std::make_unique<ClientModel>(m_dialogs.get(), m_restarts.probes(m_settings->configDir()));
+    m_presenter = std::make_unique<ClientPresenter>(m_view.get(), m_model.get(), m_dialogs.get());
+}
+
+QProcess* TestClientPresenter::startClientProcess(int type)
+{
+    auto* process = new QProcess;
+    m_processes << process;
+    // Started without arguments, the process list shows it under the helper's process name.
+    process->start(m_clients->executablePath(type), QStringList());
+    return process->waitForStarted(10000) ? process : nullptr;
+}
+
+void TestClientPresenter::progressPercent_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("1 of 3") << qint64(1) << qint64(3) << 34;
+    QTest::newRow("2 of 3") << qint64(2) << qint64(3) << 67;
+    QTest::newRow("nothing yet") << qint64(0) << qint64(3) << 0;
+    QTest::newRow("all") << qint64(3) << qint64(3) << 100;
+    QTest::newRow("one byte of a large file") << qint64(1) << qint64(1) << 100;
+    QTest::newRow("unknown total") << qint64(5) << qint64(0) << 0;
+    QTest::newRow("large file") << (qint64(5) << 32) << (qint64(10) << 32) << 50;
+}
+
+void TestClientPresenter::progressPercent()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(int, percent);
+    QCOMPARE(ClientPresenter::progressPercent(done, total), percent);
+}
+
+void TestClientPresenter::progressReachesTheView()
+{
+    makePresenter();
+    emit m_model->downloadProgressChanged(1, 3);
+    QCOMPARE(m_view->downloadProgress, 34);
+    emit m_model->downloadErrorOccurred(QStringLiteral("Login error"));
+    QCOMPARE(m_view->downloadError, QStringLiteral("Login error"));
+    emit m_model->downloadFinished();
+    QCOMPARE(m_view->calls.last(), QStringLiteral("setDownloadFinish"));
+}
+
+void TestClientPresenter::wizardState_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("wizardCompleted");
+    QTest::addColumn<int>("page");
+    QTest::newRow("linked BitTorrent") << true << true << int(IClientView::LinkedClientPage);
+    QTest::newRow("BitTorrent stored but no client installed") << false << true
+                                                               << int(IClientView::ChooseClientPage);
+    QTest::newRow("wizard not finished") << true << false << int(IClientView::ChooseClientPage);
+}
+
+void TestClientPresenter::wizardState()
+{
+    QFETCH(bool, installed);
+    QFETCH(bool, wizardCompleted);
+    QFETCH(int, page);
+    if (installed)
+        QVERIFY(m_clients->install(BitTorrentClient, "d9:bind_porti1ee"));
+    QVERIFY(m_settings->storeClient(BitTorrentClient, wizardCompleted));
+    makePresenter();
+    QCOMPARE(int(m_model->clientType()), int(BitTorrentClient));
+    QCOMPARE(int(m_view->page), page);
+    QCOMPARE(m_view->clients.size(), installed ? 1 : 0);
+    if (installed) {
+        QCOMPARE(m_view->clients.first().name, QStringLiteral("BitTorrent"));
+        QCOMPARE(m_view->clients.first().path, m_clients->bundlePath(BitTorrentClient));
+    }
+    QCOMPARE(int(m_view->selected), page == IClientView::LinkedClientPage ? int(BitTorrentClient) : 0);
+    QVERIFY(m_view->calls.contains(QStringLiteral("finishAddingClients")));
+    QCOMPARE(m_view->calls.last(), QStringLiteral("setTorrentsTableModel"));
+    QCOMPARE(m_view->tables.size(), 5);
+    QVERIFY(!m_view->tables.contains(nullptr));
+}
+
+void TestClientPresenter::finishingTheWizard_data()
+{
+    QTest::addColumn<int>("previous");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("tunnelBefore");
+    QTest::addColumn<bool>("tunnelAfter");
+    QTest::newRow("uTorrent after BitTorrent") << int(BitTorrentClient) << int(UTorrentClient) << true << false;
+    QTest::newRow("BitTorrent, nothing before") << 0 << int(BitTorrentClient) << true << false;
+    QTest::newRow("Vuze keeps the tunnel on") << int(UTorrentClient) << int(VuzeClient) << true << true;
+    QTest::newRow("Vuze keeps the tunnel off") << int(BitTorrentClient) << int(VuzeClient) << false << false;
+}
+
+void TestClientPresenter::finishingTheWizard()
+{
+    QFETCH(int, previous);
+    QFETCH(int, chosen);
+    QFETCH(bool, tunnelBefore);
+    QFETCH(bool, tunnelAfter);
+
+    for (const ClientType type : ClientTypeArray)
+        QVERIFY(m_clients->install(type, "d9:bind_porti1ee"));
+    QVERIFY(m_settings->storeClient(previous, false));
+    ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
+    general.useTunnel = tunnelBefore;
+    QVERIFY(m_settings->storeGeneral(general));
+    QList<QProcess*> running;
+    for (const int type : {previous, chosen}) {
+        if (type != 0) {
+            running << startClientProcess(type);
+            QVERIFY(running.last());
+        }
+    }
+    makePresenter();
+    QCOMPARE(int(m_view->page), int(IClientView::ChooseClientPage));
+
+    m_view->selected = ClientType(chosen);
+    emit m_view->viewSignals()->clientSelected();
+
+    // Both clients were stopped before the restart.
+    for (QProcess* process : running)
+        QVERIFY(process->state() == QProcess::NotRunning || process->waitForFinished(5000));
+    const ApplicationSettings::ClientParams client = m_settings->storedClient();
+    QCOMPARE(client.selectedClient, chosen);
+    QVERIFY(client.wizardCompleted);
+    const ApplicationSettings::GeneralParams stored = m_settings->storedGeneral();
+    QVERIFY(!stored.useBuiltinClient);
+    QCOMPARE(stored.useTunnel, tunnelAfter);
+
+    // The launcher waits for this program and both clients, in the form it compares.
+    QCOMPARE(m_restarts.launches.size(), 1);
+    const TestSupport::RecordingRestarts::Launch launch = m_restarts.launches.first();
+    QStringList expected{launch.processes.value(0)};
+    for (const int type : {previous, chosen}) {
+        if (type != 0)
+            expected << m_clients->executablePath(type);
+    }
+    QCOMPARE(launch.processes, expected);
+    QVERIFY(launch.processes.first().startsWith(QCoreApplication::applicationFilePath()));
+    QCOMPARE(launch.application, QCoreApplication::applicationFilePath());
+    QVERIFY(launch.arguments.isEmpty());
+    QCOMPARE(m_restarts.quits, 1);
+}
+
+void TestClientPresenter::torrentFileDialogs()
+{
+    makePresenter();
+    QSignalSpy shown(m_presenter.get(), &ClientPresenter::showWindow);
+
+    // Cancelled: nothing further.
+    emit m_view->viewSignals()->openTorrent();
+    QCOMPARE(m_dialogs->requests().size(), 1);
+    const ScriptedDialogs::Request open = m_dialogs->lastRequest();
+    QCOMPARE(open.kind, ScriptedDialogs::Kind::OpenFile);
+    QCOMPARE(open.title, QStringLiteral("Open torrent file"));
+    QCOMPARE(open.filter, QStringLiteral("Torrent files (*.torrent)"));
+    QCOMPARE(open.parent, m_view->viewSignals());
+    QCOMPARE(shown.count(), 0);
+
+    // A file handed to the program that does not exist is ignored silently.
+    m_presenter->openTorrent(m_settings->home().path() + QStringLiteral("/missing.torrent"));
+    QCOMPARE(m_dialogs->requests().size(), 1);
+    QCOMPARE(shown.count(), 0);
+
+    // Without the built-in client no file counts as new: the warning, and nothing added.
+    const QString file = m_settings->home().path() + QStringLiteral("/some.torrent");
+    QVERIFY(TestSupport::writeFile(file, "d4:infod4:name1:xee"));
+    m_dialogs->answerMessage(MvpCore::IDialogs::Ok);
+    m_presenter->openTorrent(file);
+    QCOMPARE(shown.count(), 1);
+    const ScriptedDialogs::Request warning = m_dialogs->lastRequest();
+    QCOMPARE(warning.kind, ScriptedDialogs::Kind::Message);
+    QCOMPARE(warning.icon, MvpCore::IDialogs::Icon::Warning);
+    QCOMPARE(warning.title, QStringLiteral("Warning"));
+    QCOMPARE(warning.text, QStringLiteral("This torrent already queued for download."));
+    QCOMPARE(m_dialogs->unansweredCount(), 1); // the cancelled open dialog
+}
+
+void TestClientPresenter::magnetDialog()
+{
+    makePresenter();
+    m_dialogs->answerText(QString());
+    emit m_view->viewSignals()->addMagnetUri();
+    QCOMPARE(m_dialogs->requests().size(), 1);
+    const ScriptedDialogs::Request text = m_dialogs->lastRequest();
+    QCOMPARE(text.kind, ScriptedDialogs::Kind::Text);
+    QCOMPARE(text.title, QStringLiteral("Corvalis"));
+    QCOMPARE(text.label.size(), 72);
+    QVERIFY(text.label.startsWith(QStringLiteral("Please paste the Magnet URI in the field below:")));
+    QCOMPARE(text.text, QString());
+
+    // A link: the folder is asked next, starting at the default save path.
+    m_dialogs->answerText(QStringLiteral("magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567"));
+    emit m_view->viewSignals()->addMagnetUri();
+    QCOMPARE(m_dialogs->requests().size(), 3);
+    const ScriptedDialogs::Request folder = m_dialogs->lastRequest();
+    QCOMPARE(folder.kind, ScriptedDialogs::Kind::Folder);
+    QCOMPARE(folder.title, QStringLiteral("Choose path to save the torrent"));
+    QCOMPARE(folder.folder, ApplicationSettings::instance()->torrentsParams().savePath);
+}
+
+void TestClientPresenter::statisticsOnlyForTheBuiltinClient()
+{
+    makePresenter();
+    m_view->calls.clear();
+    emit m_model->updateStats(2048, 1024, 10, 20);
+    QVERIFY(m_view->calls.isEmpty());
+    ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
+    general.useBuiltinClient = true;
+    QVERIFY(m_settings->storeGeneral(general));
+    emit m_model->updateStats(2048, 1024, 10, 20);
+    QCOMPARE(m_view->calls, (QStringList{"updateStatus(2048,1024,10,20)", "setCurrentTorrentActive(0)"}));
+}
+
+QTEST_GUILESS_MAIN(TestClientPresenter)
+#include "tst_clientpresenter.moc"

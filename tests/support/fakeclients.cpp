@@ -1,0 +1,116 @@
+#include "support/fakeclients.h"
+
+#include "support/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace TestSupport {
+
+FakeClients::Layout FakeClients::layout(int type)
+{
+    switch (type) {
+    case 1: return {"uTorrent.app", "uTorrent", "uTorrent/settings.dat", "utorrent", "settings.dat"};
+    case 2: return {"BitTorrent.app", "BitTorrent", "BitTorrent/settings.dat", "bittorrent", "settings.dat"};
+    default: return {"Vuze.app", "JavaApplicationStub", "Vuze/azureus.config", "vuze", "azureus.config"};
+    }
+}
+
+QString FakeClients::program()
+{
+    return QStringLiteral(CORVALIS_FAKECLIENT);
+}
+
+FakeClients::FakeClients(const TempHome& home)
+    : m_home(home.path())
+    , m_dataHome(home.dataHome())
+    , m_pidFile(home.path() + QStringLiteral("/fakeclient-pids"))
+{
+    qputenv("CORVALIS_FAKECLIENT_PIDFILE", m_pidFile.toLocal8Bit());
+    qunsetenv("CORVALIS_FAKECLIENT_IGNORE_INT");
+}
+
+FakeClients::~FakeClients()
+{
+    killAll();
+    qunsetenv("CORVALIS_FAKECLIENT_PIDFILE");
+    qunsetenv("CORVALIS_FAKECLIENT_IGNORE_INT");
+}
+
+QString FakeClients::applications() const
+{
+    return m_home + QStringLiteral("/Applications");
+}
+
+QString FakeClients::bundlePath(int type) const
+{
+    return applications() + QLatin1Char('/') + layout(type).bundle;
+}
+
+QString FakeClients::executablePath(int type) const
+{
+    return bundlePath(type) + QStringLiteral("/Contents/MacOS/") + layout(type).executable;
+}
+
+QString FakeClients::settingsPath(int type) const
+{
+    return m_dataHome + QLatin1Char('/') + layout(type).settings;
+}
+
+bool FakeClients::installBundle(int type) const
+{
+    const QString exe = executablePath(type);
+    QDir().mkpath(QFileInfo(exe).path());
+    QFile::remove(exe);
+    return QFile::copy(program(), exe)
+        && QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                          | QFile::ExeOther);
+}
+
+bool FakeClients::install(int type, const QByteArray& settings) const
+{
+    return installBundle(type) && writeFile(settingsPath(type), settings);
+}
+
+QList<int> FakeClients::startedPids() const
+{
+    QList<int> pids;
+    for (const QByteArray& line : readFile(m_pidFile).split('\n')) {
+        bool ok = false;
+        const int pid = line.trimmed().toInt(&ok);
+        if (ok)
+            pids << pid;
+    }
+    return pids;
+}
+
+void FakeClients::setIgnoreInterrupt(bool ignore)
+{
+    if (ignore)
+        qputenv("CORVALIS_FAKECLIENT_IGNORE_INT", "1");
+    else
+        qunsetenv("CORVALIS_FAKECLIENT_IGNORE_INT");
+}
+
+void FakeClients::killAll()
+{
+    for (const int pid : startedPids())
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+bool processAlive(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return false;
+    // A child of the test that has ended stays a zombie until it is reaped: ended all the same.
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || close + 2 >= stat.size() || (stat.at(close + 2) != 'Z' && stat.at(close + 2) != 'X');
+}
+
+} // namespace TestSupport
