@@ -32,7 +32,8 @@ constexpr char OnDisplayVariable[] = "CORVALIS_TEST_ON_XVFB";
 
 } // namespace
 
-int runOnXvfb(int argc, char** argv, const std::function<int(int, char**)>& tests)
+int runOnXvfb(int argc, char** argv, const std::function<int(int, char**)>& tests,
+              DisplayExtras extras)
 {
     if (qEnvironmentVariableIsSet(OnDisplayVariable))
         return tests(argc, argv);
@@ -46,6 +47,17 @@ int runOnXvfb(int argc, char** argv, const std::function<int(int, char**)>& test
     }
     QProcessEnvironment environment = display.environment();
     environment.insert(QLatin1String(OnDisplayVariable), QStringLiteral("1"));
+    if (extras == DisplayExtras::TrayHost) {
+        if (!display.startTray()) {
+            std::fprintf(stderr, "FAIL: no tray host for the tests: %s\n",
+                         qPrintable(display.errorString()));
+            return 1;
+        }
+        // Without a session bus Qt cannot hand the icon and its messages to a desktop's
+        // notifier (and cannot reach the user's own desktop): it embeds the icon in the tray
+        // host and shows messages in its own balloon.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    }
     QProcess copy;
     copy.setProcessEnvironment(environment);
     copy.setProcessChannelMode(QProcess::ForwardedChannels);

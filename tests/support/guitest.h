@@ -18,10 +18,20 @@ class QWidget;
 
 namespace TestSupport {
 
+// What the private display offers besides the screen.
+enum class DisplayExtras {
+    None,
+    // A system tray host (trayer) that embeds tray icons, and no session bus: Qt then shows a
+    // tray icon in the host's window and its messages in Qt's own balloon, both of which a
+    // test can look at (see screendriver.h).
+    TrayHost,
+};
+
 // Runs `tests` in a second copy of this test program, whose windows go to a private Xvfb
 // display (platform xcb): real windows, a real pointer and keyboard focus, for tests of the
 // widgets themselves. Returns the copy's exit code; fails when no display can be had.
-int runOnXvfb(int argc, char** argv, const std::function<int(int, char**)>& tests);
+int runOnXvfb(int argc, char** argv, const std::function<int(int, char**)>& tests,
+              DisplayExtras extras = DisplayExtras::None);
 
 // Gives the test's application the program's own look: its style, font and application-wide
 // style sheet, so widgets are measured and shown as the user sees them.
@@ -74,12 +84,22 @@ private:
 
 // A main() that runs the test class on a private Xvfb display.
 #define CORVALIS_XVFB_TEST_MAIN(TestObject)                                                  \
+    CORVALIS_XVFB_TEST_MAIN_WITH(TestObject, TestSupport::DisplayExtras::None)
+
+// The same with a system tray host on the display.
+#define CORVALIS_XVFB_TRAY_TEST_MAIN(TestObject)                                             \
+    CORVALIS_XVFB_TEST_MAIN_WITH(TestObject, TestSupport::DisplayExtras::TrayHost)
+
+#define CORVALIS_XVFB_TEST_MAIN_WITH(TestObject, extras)                                     \
     int main(int argc, char** argv)                                                          \
     {                                                                                        \
-        return TestSupport::runOnXvfb(argc, argv, [](int count, char** arguments) {         \
-            QApplication app(count, arguments);                                              \
-            TestSupport::useProgramLook(&app);                                               \
-            TestObject test;                                                                 \
-            return QTest::qExec(&test, count, arguments);                                    \
-        });                                                                                  \
+        return TestSupport::runOnXvfb(                                                       \
+            argc, argv,                                                                      \
+            [](int count, char** arguments) {                                                \
+                QApplication app(count, arguments);                                          \
+                TestSupport::useProgramLook(&app);                                           \
+                TestObject test;                                                             \
+                return QTest::qExec(&test, count, arguments);                                \
+            },                                                                               \
+            extras);                                                                         \
     }

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -9,13 +10,18 @@ namespace TestSupport {
 
 QString saveScreenshot(QWidget* widget, const QString& name)
 {
+    return saveScreenshot(widget->grab().toImage(), name);
+}
+
+QString saveScreenshot(const QImage& image, const QString& name)
+{
     const QString folder = QStringLiteral(CORVALIS_SCREENSHOT_DIR);
     if (!QDir().mkpath(folder)) {
         qWarning() << "Cannot create the screenshot folder" << folder;
         return QString();
     }
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (!widget->grab().save(path, "PNG")) {
+    if (!image.save(path, "PNG")) {
         qWarning() << "Cannot write the screenshot" << path;
         return QString();
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QImage;
 class QWidget;
 
 namespace TestSupport {
@@ -10,5 +11,7 @@ namespace TestSupport {
 // or an empty text when it could not be written. The pictures are test artifacts for people to
 // look at; no test compares them.
 QString saveScreenshot(QWidget* widget, const QString& name);
+// The same for a picture taken otherwise (of the screen, see screendriver.h).
+QString saveScreenshot(const QImage& image, const QString& name);
 
 } // namespace TestSupport

@@ -111,6 +111,10 @@ public:
     quint16 port() const { return m_port; }
     // The stand-in's CA certificate (PEM).
     QString caPath() const;
+    // The stand-in's server certificate for 127.0.0.1 and its key (PEM), signed by that CA:
+    // another test server on 127.0.0.1 that shows them is trusted as the stand-in is.
+    QString serverCertificatePath() const { return stateDir() + QStringLiteral("/server.pem"); }
+    QString serverKeyPath() const { return stateDir() + QStringLiteral("/server.key"); }
     QString stateDir() const { return m_dir.path() + QStringLiteral("/state"); }
     QList<TunnelServer> tunnelServers() const { return m_servers; }
     // Where the peers of a download run (tracker, seeders, targets of the servers' proxies):

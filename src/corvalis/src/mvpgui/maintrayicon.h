@@ -1,0 +1,66 @@
+#pragma once
+
+#include "mvpcore/hollowwayadapter.h"
+
+#include <QIcon>
+#include <QMap>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+
+namespace MvpGui {
+
+// The program's icon in the system tray: one picture per tunnel status, and its menu, in this
+// order: Settings, "Co&nnection Point" (the servers, filled by the main presenter), My
+// account, a separator, Help (FAQ, Visit support page), About, Exit. The menu's actions are
+// only announced; the main window decides what they do.
+class MainTrayIcon : public QSystemTrayIcon
+{
+    Q_OBJECT
+
+public:
+    explicit MainTrayIcon(QObject* parent = nullptr);
+    ~MainTrayIcon() override;
+
+    // Shows the status's picture. False, with nothing changed, for a status that has none.
+    bool setStatus(HollowwayAdapter::Status status);
+
+    // Appends a server to the connection point menu. Server names come from the service and
+    // are shown as they are: an ampersand in one is no shortcut marker (the action's text is
+    // changed to say so), a tab starts no shortcut column.
+    void addConnectionPoint(QAction* action);
+
+    QMenu* menu() const { return m_menu.get(); }
+    QMenu* connectionPointMenu() const { return m_connectionPoints; }
+
+    // Sets the menu's texts in the current language.
+    void retranslate();
+
+signals:
+    void settingsTriggered();
+    void accountTriggered();
+    void aboutTriggered();
+    void exitTriggered();
+    void faqTriggered();
+    void supportPageTriggered();
+
+private:
+    QAction* addAction(QMenu* menu, const char* objectName, void (MainTrayIcon::*signal)());
+
+    // A menu has no parent to belong to here: the tray icon is no widget.
+    std::unique_ptr<QMenu> m_menu;
+    QMenu* m_connectionPoints = nullptr;
+    QMenu* m_help = nullptr;
+    QAction* m_settingsAction = nullptr;
+    QAction* m_accountAction = nullptr;
+    QAction* m_faqAction = nullptr;
+    QAction* m_supportAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    QMap<HollowwayAdapter::Status, QIcon> m_statusIcons;
+};
+
+} // namespace MvpGui
