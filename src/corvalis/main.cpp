@@ -55,6 +55,7 @@ int main(int argc, char** argv)
                      &PaxwellClient::handleMessage);
     if (!client.exec())
         return 1;
+    app.setActivationWindow(client.activationWindow(), true);
     client.handleMessage(message);
     return app.exec();
 }

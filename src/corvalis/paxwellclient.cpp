@@ -4,6 +4,10 @@
 #include "core/global.h"
 #include "core/torrentsettings.h"
 #include "core/usersettings.h"
+#include "gui/desktopurlopener.h"
+#include "gui/widgetdialogs.h"
+#include "mvpcore/mainpresenter.h"
+#include "mvpgui/mainwindow.h"
 #include "util/graphics/graphics.h"
 #include "util/loggers.h"
 
@@ -17,6 +21,8 @@
 
 PaxwellClient::PaxwellClient(QObject* parent)
     : QObject(parent)
+    , m_dialogs(std::make_unique<Gui::WidgetDialogs>())
+    , m_urlOpener(std::make_unique<Gui::DesktopUrlOpener>())
 {
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Plumb-Regular.otf")) < 0)
         qWarning("Unable to load fonts");
@@ -25,6 +31,10 @@ PaxwellClient::PaxwellClient(QObject* parent)
 
 PaxwellClient::~PaxwellClient()
 {
+    delete m_presenter;
+    m_presenter = nullptr;
+    delete m_window;
+    m_window = nullptr;
     Core::TorrentSettings::freeInstance();
     Core::ApplicationSettings::freeInstance();
     Core::UserSettings::freeInstance();
@@ -36,14 +46,22 @@ bool PaxwellClient::exec()
     hollowway_set_logger(libMsgHandler);
     if (!readUserSettings() || !readApplicationSettings() || !readTorrentSettings())
         return false;
+    m_window = new MvpGui::MainWindow(m_dialogs.get(), m_urlOpener.get());
+    m_presenter = new MvpCore::MainPresenter(m_window, m_dialogs.get(), m_urlOpener.get());
     return true;
+}
+
+QWidget* PaxwellClient::activationWindow() const
+{
+    return m_window;
 }
 
 void PaxwellClient::handleMessage(const QString& message)
 {
     if (message.isEmpty() || !Core::ApplicationSettings::instance()->generalParams().useBuiltinClient)
         return;
-    qDebug() << "Torrent file to open:" << message;
+    if (m_presenter)
+        m_presenter->openFile(message);
 }
 
 QString PaxwellClient::settingsFilePath(const QString& fileName)
