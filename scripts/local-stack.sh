@@ -152,7 +152,13 @@ make_netns() {
 build_network() {
   local i netns subnet link
   make_netns "$peers_netns"
-  ip -n "$peers_netns" address add "$peers_address/32" dev lo
+  # The servers' links end in one bridge, which holds the peers' address: whatever link a
+  # connection comes in by, it arrives on the device that has the address, as on a real host.
+  # (A peer such as a torrent engine binds its listener to the device of its address; on the
+  # loopback device it would never hear the servers.)
+  ip -n "$peers_netns" link add peers type bridge
+  ip -n "$peers_netns" link set peers up
+  ip -n "$peers_netns" address add "$peers_address/32" dev peers
   for i in "${!server_keys[@]}"; do
     netns=$(server_netns "$i")
     subnet=$(server_subnet "$i")
@@ -169,7 +175,8 @@ build_network() {
     ip -n "$netns" link add peers0 type veth peer name "server-${server_keys[$i]}" netns "$peers_netns"
     ip -n "$netns" address add "$link.1/24" dev peers0
     ip -n "$netns" link set peers0 up
-    ip -n "$peers_netns" address add "$link.2/24" dev "server-${server_keys[$i]}"
+    ip -n "$peers_netns" link set "server-${server_keys[$i]}" master peers
+    ip -n "$peers_netns" address add "$link.2/24" dev peers
     ip -n "$peers_netns" link set "server-${server_keys[$i]}" up
     ip -n "$netns" route add "$peers_address/32" via "$link.2"
   done

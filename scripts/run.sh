@@ -1,14 +1,58 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, seeds a per-user configuration from resources/config when
-# there is none, brings up the local service stack and starts qvclient (under Xvfb with a tray
-# host when there is no display). Ends when qvclient ends.
+# Corvalis's main job on this machine: installs what is missing, builds, brings up the local
+# service stack (the web interface and three tunnel servers behind different delays), a tracker
+# and a seeder of a demo torrent in the peers' namespace, which only the tunnel servers reach,
+# and starts qvclient. Before the window appears it prints the demo account, the demo .torrent
+# file and its magnet link.
+#
+# With a display the user takes it from there: sign in, link the built-in client, add the
+# torrent. Without one (or with --headless) the same steps run by themselves under Xvfb with a
+# tray host, as a user would do them (corvalis_userdriver types and clicks through the X
+# server), in a configuration of their own; the script prints each step, the download's
+# progress and the hash check, saves a picture of every page, and ends with 0 only when the
+# download completed through the tunnel.
+#
+# Ctrl-C, or Exit in the program's tray menu, stops everything the script started.
+#
+# Usage: scripts/run.sh [--headless] [--size MIB]
+# Environment: CORVALIS_RUN_DIR  where a headless run keeps its files (default: a new folder
+#                                under ~/.local/state/corvalis-runs)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
+headless=0
+size_mib=64
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --headless) headless=1 ;;
+    --size) size_mib=$2; shift ;;
+    *) echo "usage: $0 [--headless] [--size MIB]" >&2; exit 2 ;;
+  esac
+  shift
+done
+[ -n "${DISPLAY:-}" ] || headless=1
+
+say() { printf 'run: %s\n' "$*"; }
+
 bash scripts/install-deps.sh
 export CCACHE_DIR=${CCACHE_DIR:-$here/.cache/ccache}
-bash scripts/build.sh build --target qvclient update-qv applauncher
+bash scripts/build.sh build --target qvclient update-qv applauncher corvalis_userdriver
+
+state_root="${XDG_STATE_HOME:-$HOME/.local/state}"
+if [ $headless -eq 1 ]; then
+  # A configuration of its own: the login form shows, and nothing of an earlier run (or of
+  # the user's own account) comes back.
+  run_dir=${CORVALIS_RUN_DIR:-$state_root/corvalis-runs/$(date +%Y%m%d-%H%M%S)}
+  mkdir -p "$run_dir"
+  run_dir=$(cd "$run_dir" && pwd)
+  export XDG_DATA_HOME="$run_dir/data" XDG_STATE_HOME="$run_dir/state" XDG_CONFIG_HOME="$run_dir/config"
+  mkdir -p "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"
+  export CORVALIS_STACK_STATE="$state_root/corvalis-local-stack"
+else
+  run_dir="$state_root/corvalis-demo"
+  mkdir -p "$run_dir"
+fi
 
 config="${XDG_DATA_HOME:-$HOME/.local/share}/Corvalis"
 mkdir -p "$config"
@@ -17,30 +61,141 @@ for f in user.conf app.conf clients.conf; do
     install -m 0600 "resources/config/$f" "$config/$f"
   fi
 done
+export CORVALIS_CONFIG_DIR="$config"
 
 pids=()
+seeder_started=0
 cleanup() {
-  bash "$here/scripts/local-stack.sh" stop || true
+  local status=$?
+  trap - EXIT INT TERM
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  if [ $seeder_started -eq 1 ] && [ -n "${SEEDER[1]:-}" ]; then
+    echo quit >&"${SEEDER[1]}" 2>/dev/null || true
+  fi
+  bash "$here/scripts/local-stack.sh" stop >/dev/null 2>&1 || true
+  wait 2>/dev/null || true
+  exit $status
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# An incomplete stack (say, no root for the tunnel servers) is reported and the program
-# still starts: it can show its windows without a service.
-bash scripts/local-stack.sh start || echo "run: the local service stack is incomplete (see above)" >&2
+stack_log="$run_dir/local-stack.txt"
+if ! bash scripts/local-stack.sh start 2>&1 | tee "$stack_log"; then
+  say "the local service stack is incomplete (see above)"
+fi
+demo_line=$(grep '^Demo account: ' "$stack_log" | tail -1 || true)
+demo_name=$(sed -E 's/^Demo account: (.*) \/ (.*)$/\1/' <<<"$demo_line")
+demo_password=$(sed -E 's/^Demo account: (.*) \/ (.*)$/\2/' <<<"$demo_line")
 
-if [ -z "${DISPLAY:-}" ]; then
+# The peers: in the peers' namespace behind the tunnel servers when the stack has one (root);
+# otherwise on loopback, where the tunnel servers' proxies reach them too.
+if grep -q '^Peers: ' "$stack_log"; then
+  peers_address=198.19.100.1
+  peers_name=peers.corvalis.test
+  seeder_listen=$peers_address
+  in_peers=(bash "$here/scripts/local-stack.sh" in-peers)
+else
+  say "no network namespaces (they need root): the tracker and the seeder run on loopback"
+  peers_address=127.0.0.1
+  peers_name=127.0.0.1
+  seeder_listen=127.0.0.1
+  in_peers=()
+fi
+tracker_port=6969
+seeder_port=6881
+demo_dir="$run_dir/demo"
+rm -rf "$demo_dir"
+mkdir -p "$demo_dir/tracker"
+chmod 0755 "$run_dir" "$demo_dir" "$demo_dir/tracker"
+
+# The seeder generates the demo content and its .torrent, then seeds it once the tracker
+# lists it. Commands and answers go line by line through its standard input and output.
+coproc SEEDER { "${in_peers[@]}" /usr/bin/python3 "$here/tests/support/torrentpeer.py" seed \
+  --dir "$demo_dir/seeder" --listen "$seeder_listen:$seeder_port" 2>"$demo_dir/seeder.log"; }
+seeder_started=1
+pids+=("$SEEDER_PID")
+seeder_says() {
+  local line
+  if ! read -r -t 300 -u "${SEEDER[0]}" line; then
+    say "the seeder did not answer (see $demo_dir/seeder.log)"; exit 1
+  fi
+  printf '%s\n' "$line"
+}
+[ "$(seeder_says)" = ready ] || { say "the seeder did not start"; exit 1; }
+say "making the demo content ($size_mib MiB)"
+demo_file_name="corvalis-demo-$size_mib-MiB.bin"
+announce="http://$peers_name:$tracker_port/announce"
+echo "make $(printf '%s' "$demo_file_name" | od -An -tx1 | tr -d ' \n') $((size_mib * 1048576)) 1 256 $announce" >&"${SEEDER[1]}"
+read -r made info_hash torrent_path content_path <<<"$(seeder_says)"
+[ "$made" = made ] || { say "the seeder could not make the demo torrent"; exit 1; }
+
+# The tracker serves the demo torrent only (a whitelist inside its root folder).
+echo "$info_hash" >"$demo_dir/tracker/whitelist"
+"${in_peers[@]}" /usr/bin/opentracker -i "$peers_address" -p "$tracker_port" -d "$demo_dir/tracker" \
+  -w whitelist >"$demo_dir/tracker.log" 2>&1 &
+pids+=($!)
+echo "seed $torrent_path" >&"${SEEDER[1]}"
+seeding=$(seeder_says)
+[ "${seeding%% *}" = seeding ] || { say "the seeder could not seed: $seeding"; exit 1; }
+
+demo_torrent="$run_dir/corvalis-demo-${info_hash:0:8}.torrent"
+cp "$torrent_path" "$demo_torrent"
+magnet="magnet:?xt=urn:btih:$info_hash&dn=$demo_file_name&tr=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$announce")"
+
+echo
+echo "Demo account:  ${demo_name:-(none)} / ${demo_password:-(none)}"
+echo "Demo torrent:  $demo_torrent"
+echo "Magnet link:   $magnet"
+echo "Seeded from:   $peers_address:$seeder_port (tracker $announce)"
+echo
+
+if [ $headless -eq 1 ]; then
   display=:77
+  while [ -e "/tmp/.X11-unix/X${display#:}" ] || [ -e "/tmp/.X${display#:}-lock" ]; do
+    display=":$(( ${display#:} + 1 ))"
+  done
   Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
   export DISPLAY=$display
+  # No session bus: Qt shows the tray icon in the tray host and its messages in its own balloon.
+  unset DBUS_SESSION_BUS_ADDRESS
   trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
   pids+=($!)
   sleep 1
 fi
 
-status=0
-"$here/build/bin/qvclient" "$@" || status=$?
-exit $status
+qvclient_status=0
+if [ $headless -eq 0 ]; then
+  say "starting qvclient: sign in as ${demo_name:-your account}, link the built-in client and add the demo torrent"
+  "$here/build/bin/qvclient" || qvclient_status=$?
+  exit $qvclient_status
+fi
+
+say "starting qvclient on display $DISPLAY; its files are in $run_dir"
+# A home of its own too: the built-in client keeps its torrents in the home folder.
+export HOME="$run_dir/home"
+mkdir -p "$HOME"
+"$here/build/bin/qvclient" >"$run_dir/qvclient-output.txt" 2>&1 &
+qvclient_pid=$!
+pids+=("$qvclient_pid")
+driver_status=0
+"$here/build/bin/corvalis_userdriver" main-job --account "$demo_name" --password "$demo_password" \
+  --torrent "$demo_torrent" --reference "$content_path" --save "$run_dir/downloads" \
+  --screenshots "$run_dir/screenshots" --log "$XDG_STATE_HOME/Corvalis/applog.txt" --exit \
+  || driver_status=$?
+for _ in $(seq 300); do kill -0 "$qvclient_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$qvclient_pid" 2>/dev/null; then
+  say "qvclient did not end after Exit"
+  driver_status=1
+else
+  wait "$qvclient_pid" || qvclient_status=$?
+  say "qvclient ended with exit code $qvclient_status"
+fi
+say "screenshots: $run_dir/screenshots"
+if [ $driver_status -eq 0 ] && [ $qvclient_status -eq 0 ]; then
+  say "the demo torrent downloaded completely through the tunnel, and its data is right"
+  exit 0
+fi
+say "the main job did not complete (see above)"
+exit 1

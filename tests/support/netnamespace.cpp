@@ -129,10 +129,18 @@ bool NetworkNamespace::exec(const QStringList& command)
     return ip(QStringList{QStringLiteral("netns"), QStringLiteral("exec"), m_name} + command);
 }
 
-bool NetworkNamespace::addAddress(const QString& address)
+bool NetworkNamespace::addAddress(const QString& address, const QString& device)
 {
     return ip({QStringLiteral("-n"), m_name, QStringLiteral("address"), QStringLiteral("add"),
-               address + QStringLiteral("/32"), QStringLiteral("dev"), QStringLiteral("lo")});
+               address + QStringLiteral("/32"), QStringLiteral("dev"), device});
+}
+
+bool NetworkNamespace::addBridge(const QString& bridge)
+{
+    return ip({QStringLiteral("-n"), m_name, QStringLiteral("link"), QStringLiteral("add"), bridge,
+               QStringLiteral("type"), QStringLiteral("bridge")})
+        && ip({QStringLiteral("-n"), m_name, QStringLiteral("link"), QStringLiteral("set"), bridge,
+               QStringLiteral("up")});
 }
 
 bool NetworkNamespace::addRoute(const QString& destination, const QString& gateway)

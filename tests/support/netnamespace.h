@@ -41,7 +41,12 @@ public:
 
     // An address of a host living here (on the loopback: no link needed), for instance
     // the peers' address behind a server.
-    bool addAddress(const QString& address);
+    // `address`/32 on `device` (the loopback device unless named).
+    bool addAddress(const QString& address, const QString& device = QStringLiteral("lo"));
+    // A bridge device, up. A host whose address lies on a bridge of its links receives every
+    // connection on the device that holds the address, whichever link it comes in by; a
+    // listener bound to that device (as a torrent engine binds its listeners) hears them all.
+    bool addBridge(const QString& bridge);
     // Sends the packets for `destination` (an address or ADDRESS/BITS) to `gateway`, an
     // address on one of this namespace's links.
     bool addRoute(const QString& destination, const QString& gateway);

@@ -27,7 +27,8 @@ bool ServiceNetwork::create(int servers)
         return fail(QStringLiteral("the test's namespace routes %1 (%2); build the servers' network from a "
                                    "private namespace (NetworkNamespace::enterPrivateNamespace())")
                         .arg(peersAddress(), route));
-    if (!m_peers.create() || !m_peers.addAddress(peersAddress()))
+    if (!m_peers.create() || !m_peers.addBridge(QString::fromLatin1(peersBridge))
+        || !m_peers.addAddress(peersAddress(), QString::fromLatin1(peersBridge)))
         return fail(m_peers.errorString());
     for (int i = 0; i < servers; ++i) {
         if (!addServer())
@@ -44,7 +45,7 @@ bool ServiceNetwork::addServer()
         return fail(server->space.errorString());
     if (!server->fromTest.create(server->space))
         return fail(server->fromTest.errorString());
-    if (!server->toPeers.create(m_peers, &server->space))
+    if (!server->toPeers.create(m_peers, &server->space, QString::fromLatin1(peersBridge)))
         return fail(server->toPeers.errorString());
     if (!server->space.addRoute(peersAddress(), server->toPeers.farAddress()))
         return fail(server->space.errorString());

@@ -22,7 +22,9 @@ namespace TestSupport {
 // echo responder can answer after the server's delay. The peers (tracker, seeders, any target
 // of the servers' proxies) live in one more namespace at peersAddress() (hostname
 // peersHostName for the programs started in the servers' namespaces), which the servers reach
-// and the test's namespace does not: it has no route there.
+// and the test's namespace does not: it has no route there. The servers' links end there in
+// one bridge (peersBridge), which also holds peersAddress(): a torrent engine binds its
+// listener to the device of its address and hears connections from every server.
 //
 // Build it from a test in a private namespace (NetworkNamespace::enterPrivateNamespace()):
 // create() refuses when the test's namespace would route the peers' address anywhere, since
@@ -31,6 +33,7 @@ class ServiceNetwork
 {
 public:
     static constexpr char peersHostName[] = "peers.corvalis.test";
+    static constexpr char peersBridge[] = "peers";
 
     ServiceNetwork() = default;
     ~ServiceNetwork();

@@ -24,7 +24,7 @@ bool VethLink::ip(const QStringList& arguments)
     return runIpOrExplain(arguments, &m_error);
 }
 
-bool VethLink::create(const NetworkNamespace& far, const NetworkNamespace* near)
+bool VethLink::create(const NetworkNamespace& far, const NetworkNamespace* near, const QString& farBridge)
 {
     destroy();
     m_error.clear();
@@ -55,8 +55,12 @@ bool VethLink::create(const NetworkNamespace& far, const NetworkNamespace* near)
         && ip(nearIp({QStringLiteral("address"), QStringLiteral("add"), nearAddress() + QStringLiteral("/24"),
                       QStringLiteral("dev"), m_nearInterface}))
         && ip(nearIp({QStringLiteral("link"), QStringLiteral("set"), m_nearInterface, QStringLiteral("up")}))
+        && (farBridge.isEmpty()
+            || ip({QStringLiteral("-n"), far.name(), QStringLiteral("link"), QStringLiteral("set"),
+                   m_farInterface, QStringLiteral("master"), farBridge}))
         && ip({QStringLiteral("-n"), far.name(), QStringLiteral("address"), QStringLiteral("add"),
-               farAddress() + QStringLiteral("/24"), QStringLiteral("dev"), m_farInterface})
+               farAddress() + QStringLiteral("/24"), QStringLiteral("dev"),
+               farBridge.isEmpty() ? m_farInterface : farBridge})
         && ip({QStringLiteral("-n"), far.name(), QStringLiteral("link"), QStringLiteral("set"), m_farInterface,
                QStringLiteral("up")});
     if (!ok) {

@@ -19,8 +19,10 @@ public:
     VethLink(const VethLink&) = delete;
     VethLink& operator=(const VethLink&) = delete;
 
-    // `near` nullptr: the namespace the test runs in.
-    bool create(const NetworkNamespace& far, const NetworkNamespace* near = nullptr);
+    // `near` nullptr: the namespace the test runs in. With `farBridge`, the far end joins that
+    // bridge of the far namespace (NetworkNamespace::addBridge()), which takes its address.
+    bool create(const NetworkNamespace& far, const NetworkNamespace* near = nullptr,
+                const QString& farBridge = QString());
     void destroy();
 
     QString nearAddress() const { return m_prefix + QStringLiteral("1"); }

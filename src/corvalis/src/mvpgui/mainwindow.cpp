@@ -317,6 +317,8 @@ void MainWindow::setAppName(const QString& name)
 void MainWindow::showTrayMessage(const QString& title, const QString& text, MessageIcon icon,
                                  int durationMs)
 {
+    // The log keeps what the user was told, also when the desktop shows it only for a moment.
+    qDebug().noquote() << QStringLiteral("Tray message: %1: %2").arg(title, text);
     m_tray->showMessage(title, text, QSystemTrayIcon::MessageIcon(icon), durationMs);
 }
 

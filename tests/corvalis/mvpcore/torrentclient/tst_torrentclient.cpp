@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace EngineTestKit;
@@ -67,7 +68,7 @@ private slots:
     void isNewTorrentFile_data();
     void isNewTorrentFile();
     void openTorrentFileCopiesAndRecords();
-    void existingCopyOfTheSameNameIsUsed();
+    void anotherTorrentOfTheSameNameGetsACopyOfItsOwn();
     void duplicateMagnetIsWarnedAbout();
     void magnetUsesTheCopyNamedAfterItsHash();
     void magnetWithoutHashAddsNothing();
@@ -208,17 +209,25 @@ void TestTorrentClient::openTorrentFileCopiesAndRecords()
     QVERIFY(waitForRowCount(*client, 1));
 }
 
-void TestTorrentClient::existingCopyOfTheSameNameIsUsed()
+void TestTorrentClient::anotherTorrentOfTheSameNameGetsACopyOfItsOwn()
 {
-    auto client = makeClient();
     const TorrentFile kept = addCopy("kept", "same.torrent");
+    auto client = makeClient();
+    QVERIFY(waitForRowCount(*client, 1));
     const TorrentFile other = TorrentFile::make("other", "other content");
     const QString source = m_home->path() + "/same.torrent";
     QVERIFY(TestSupport::writeFile(source, other.bytes));
     client->openTorrentFile(source, m_home->path());
-    QVERIFY(waitForRowCount(*client, 1));
-    QVERIFY(rowOf(*client, kept.infoHash) == 0);
+    // The user's torrent is added, and the older one of that name keeps its copy.
+    QVERIFY(waitForRowCount(*client, 2));
+    QVERIFY(rowOf(*client, other.infoHash) >= 0);
     QCOMPARE(TestSupport::readFile(m_home->torrentsFolder() + "/same.torrent"), kept.bytes);
+    QCOMPARE(TestSupport::readFile(m_home->torrentsFolder() + "/same (2).torrent"), other.bytes);
+    // The same file once more is the same torrent: no third copy, no third row.
+    client->openTorrentFile(source, m_home->path());
+    QTest::qWait(300);
+    QVERIFY(waitForRowCount(*client, 2));
+    QVERIFY(!QFileInfo::exists(m_home->torrentsFolder() + "/same (3).torrent"));
 }
 
 void TestTorrentClient::duplicateMagnetIsWarnedAbout()

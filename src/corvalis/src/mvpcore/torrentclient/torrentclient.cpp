@@ -149,9 +149,10 @@ void TorrentClient::openTorrentFile(const QString& filePath, const QString& save
     const QString dir = torrentsDirPath();
     if (dir.isEmpty() || !m_session)
         return;
-    const QString fileName = QFileInfo(filePath).fileName();
+    const QString fileName = copyIntoTorrentsFolder(dir, filePath);
+    if (fileName.isEmpty())
+        return;
     const QString copyPath = dir + QDir::separator() + fileName;
-    QFile::copy(filePath, copyPath); // an existing copy of that name stays and is used
     std::shared_ptr<lt::torrent_info> info = TorrentMetadata::load(copyPath);
     if (!info)
         return;
@@ -167,6 +168,38 @@ void TorrentClient::openTorrentFile(const QString& filePath, const QString& save
         return;
     }
     rememberCopy(hash, fileName, savePath);
+}
+
+QString TorrentClient::copyIntoTorrentsFolder(const QString& dir, const QString& filePath)
+{
+    QFile source(filePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Error: Unable to read" << filePath << source.errorString();
+        return QString();
+    }
+    const QByteArray bytes = source.readAll();
+    // A copy of that name holding the same bytes is this torrent's own: it is used as it is.
+    // One holding another torrent (two downloads both called "file.torrent") stays for the
+    // torrent it belongs to, and this one gets a free name: the user's choice is never
+    // swapped for an older file.
+    const auto takenByAnother = [&](const QString& name) {
+        QFile existing(dir + QDir::separator() + name);
+        if (!existing.exists())
+            return false;
+        return !existing.open(QIODevice::ReadOnly) || existing.size() != bytes.size()
+            || existing.readAll() != bytes;
+    };
+    const QString fileName = TorrentFileNames::freeFileName(QFileInfo(filePath).fileName(), takenByAnother);
+    const QString copyPath = dir + QDir::separator() + fileName;
+    if (QFileInfo::exists(copyPath))
+        return fileName;
+    QFile copy(copyPath);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush()) {
+        qWarning().noquote() << "Error: Unable to copy the torrent file to" << copyPath << copy.errorString();
+        copy.remove();
+        return QString();
+    }
+    return fileName;
 }
 
 void TorrentClient::addMagnetUri(const QString& uri, const QString& savePath)

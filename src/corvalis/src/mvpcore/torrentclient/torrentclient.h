@@ -90,6 +90,8 @@ protected:
     void run() override;
 
 private:
+    // Copies the .torrent file into `dir` and returns the copy's file name; empty on failure.
+    static QString copyIntoTorrentsFolder(const QString& dir, const QString& filePath);
     struct PendingMagnet
     {
         QString infoHash;

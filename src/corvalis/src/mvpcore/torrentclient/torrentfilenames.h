@@ -25,6 +25,23 @@ public:
     // not "." or "..".
     static bool isPlainFileName(const QString& fileName);
 
+    // `fileName` when `taken` says no file of that name exists; otherwise the first of
+    // "name (2).torrent", "name (3).torrent"... that is free.
+    template<typename Taken>
+    static QString freeFileName(const QString& fileName, Taken taken)
+    {
+        if (!taken(fileName))
+            return fileName;
+        const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+        const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+        const QString suffix = dot > 0 ? fileName.mid(dot) : QString();
+        for (int n = 2;; ++n) {
+            const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+            if (!taken(candidate))
+                return candidate;
+        }
+    }
+
     static constexpr int maxFileNameBytes = 255;
 };
 

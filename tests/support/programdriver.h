@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+namespace TestSupport {
+
+// Drives a running qvclient from outside, as its user does: it finds the program's windows on
+// the X display of $DISPLAY, clicks at places of the fixed-size main window and types through
+// the X server (xdotool), and looks at the screen. Nothing of the program is linked in: what
+// the driver knows of the window is the table of places below, taken from the forms'
+// geometry.
+//
+// What the driver sees:
+// - the header's status panel ("Protected" shows the ok colour, "Not protected" the danger
+//   colour) and the tray icon's picture under the tray host (trayer's window "panel"): ok,
+//   warn and off colours for connected, connecting and disconnected;
+// - the program's windows by their titles (dialogs, message boxes);
+// - the tray messages, as Qt's own balloon window appears next to the icon, and by their
+//   texts in the program's log, which records every message it shows in the tray.
+//
+// Every wait is bounded; a failing step returns false and says why in errorString().
+class ProgramDriver
+{
+public:
+    // The places the driver clicks, each the middle of a widget of the main window.
+    enum class Place {
+        LoginName,
+        LoginPassword,
+        LoginButton,
+        ConnectionSelector,
+        ClientSelector,
+        AccountSelector,
+        HelpSelector,
+        EncryptionBox,
+        WizardBuiltinClient,
+        WizardContinue,
+        AddTorrentButton,
+        MagnetButton,
+        RemoveButton,
+        StartButton,
+        StopButton,
+        FirstTorrentRow,
+        LogoutButton,
+        SupportQuestion,
+        SupportSendButton,
+    };
+
+    struct PlaceInfo
+    {
+        QPoint point;       // in the main window
+        const char* widget; // the object name of the widget that lies there
+    };
+    static PlaceInfo placeInfo(Place place);
+
+    enum class Status { Unknown, Disconnected, Connecting, Connected };
+
+    // `logPath`: the program's application log ("applog.txt" in its log folder).
+    explicit ProgramDriver(const QString& logPath = QString());
+
+    QString errorString() const { return m_error; }
+
+    // Waits for the visible main window titled "Corvalis".
+    bool waitForMainWindow(int timeoutMs);
+    quintptr mainWindow() const { return m_window; }
+    QRect mainWindowArea() const;
+
+    // A visible top-level window whose title is `title` exactly; 0 after the time.
+    quintptr waitForWindow(const QString& title, int timeoutMs);
+    bool waitForWindowGone(quintptr window, int timeoutMs);
+    // Whether a visible window titled `title` is on the screen now.
+    bool windowShown(const QString& title) const;
+
+    bool click(Place place, Qt::MouseButton button = Qt::LeftButton, int count = 1);
+    bool clickInMainWindow(const QPoint& point, Qt::MouseButton button = Qt::LeftButton,
+                           int count = 1);
+    // Types into whatever has the keyboard focus.
+    bool type(const QString& text);
+    // Presses keys by their X names, such as "Return", "ctrl+a" or "Tab".
+    bool key(const QString& keys);
+    // Clicks a text field, empties it and types `text`.
+    bool fillField(Place field, const QString& text);
+
+    QImage grabMainWindow() const;
+    QImage grabScreen() const;
+    // The tray host's area on the screen; null without one.
+    QRect trayArea() const;
+
+    Status headerStatus() const;
+    Status trayStatus() const;
+    bool waitForStatus(Status status, int timeoutMs);
+    bool waitForTrayStatus(Status status, int timeoutMs);
+
+    // Whether the program's log holds a tray message with `title` (and `text`, when given)
+    // written after the driver's mark; waits up to `timeoutMs`.
+    bool waitForTrayMessage(const QString& title, const QString& text, int timeoutMs);
+    // Later waits for tray messages only look at what the log gains from here on.
+    void markLog();
+
+    // The steps of the user's main job.
+    bool signIn(const QString& name, const QString& password);
+    bool linkBuiltinClient();
+    bool openPage(Place selector);
+    bool addTorrentFile(const QString& torrentPath, const QString& saveFolder);
+    bool addMagnetLink(const QString& uri, const QString& saveFolder);
+    // Right-clicks the tray icon and chooses Exit; answers the close dialog when it comes.
+    bool chooseExit(bool confirm);
+
+    // Saves the whole screen as `folder`/`name`.png; the path, or empty on failure.
+    QString saveScreenshot(const QString& folder, const QString& name) const;
+
+    static constexpr int screenTimeoutMs = 10000;
+
+private:
+    bool chooseFolder(const QString& folder);
+    bool enterPathInDialog(const QString& title, const QString& path);
+    QByteArray logTail() const;
+    bool fail(const QString& why);
+
+    QString m_logPath;
+    qint64 m_logMark = 0;
+    quintptr m_window = 0;
+    QString m_error;
+};
+
+} // namespace TestSupport
