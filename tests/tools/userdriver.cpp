@@ -84,13 +84,12 @@ struct MainJob
     bool exitAfter = false;
 };
 
-bool waitForDownload(const MainJob& job, ProgramDriver& driver)
+bool waitForDownload(const MainJob& job, ProgramDriver& driver, const QElapsedTimer& sinceAdded)
 {
     const QString data = QDir(job.saveFolder).filePath(QFileInfo(job.reference).fileName());
     const qint64 total = QFileInfo(job.reference).size();
     const QByteArray expected = fileDigest(job.reference);
-    QElapsedTimer clock;
-    clock.start();
+    const QElapsedTimer& clock = sinceAdded;
     qint64 lastShown = -1;
     qint64 lastShownAt = -10000;
     while (clock.elapsed() < qint64(job.timeoutSeconds) * 1000) {
@@ -103,7 +102,7 @@ bool waitForDownload(const MainJob& job, ProgramDriver& driver)
             lastShownAt = clock.elapsed();
         }
         if (stored >= total && fileDigest(data) == expected) {
-            say(QStringLiteral("download: complete, %1 in %2 s, SHA-256 %3 matches the seeder's")
+            say(QStringLiteral("download: complete, %1 in %2 s from adding the torrent, SHA-256 %3 matches the seeder's")
                     .arg(mebibytes(total))
                     .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1)
                     .arg(QString::fromLatin1(expected.left(16)) + QStringLiteral("…")));
@@ -146,12 +145,14 @@ int runMainJob(const MainJob& job)
          driver.waitForTrayMessage(QStringLiteral("Connection established"), QString(), 15000), driver);
     shot(QStringLiteral("03-connected"));
     QDir().mkpath(job.saveFolder);
+    QElapsedTimer sinceAdded;
+    sinceAdded.start();
     if (!step(QStringLiteral("add %1 through the open and folder dialogs").arg(job.torrent),
               driver.addTorrentFile(job.torrent, job.saveFolder), driver))
         return 1;
-    QThread::msleep(1500);
+    QThread::msleep(1000);
     shot(QStringLiteral("04-client-downloading"));
-    const bool downloaded = waitForDownload(job, driver);
+    const bool downloaded = waitForDownload(job, driver, sinceAdded);
     const bool stillProtected = driver.headerStatus() == ProgramDriver::Status::Connected;
     step(QStringLiteral("tunnel still up"), stillProtected, driver);
     // Select the torrent, so that its details fill the lower tables.
