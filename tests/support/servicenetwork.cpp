@@ -28,7 +28,8 @@ bool ServiceNetwork::create(int servers)
                                    "private namespace (NetworkNamespace::enterPrivateNamespace())")
                         .arg(peersAddress(), route));
     if (!m_peers.create() || !m_peers.addBridge(QString::fromLatin1(peersBridge))
-        || !m_peers.addAddress(peersAddress(), QString::fromLatin1(peersBridge)))
+        || !m_peers.addAddress(peersAddress(), QString::fromLatin1(peersBridge))
+        || !m_peers.addHostName(QString::fromLatin1(peersHostName), peersAddress()))
         return fail(m_peers.errorString());
     for (int i = 0; i < servers; ++i) {
         if (!addServer())

@@ -64,8 +64,11 @@ bool XvfbDisplay::startTray(int timeoutMs)
 {
     m_tray = std::make_unique<QProcess>();
     m_tray->setProcessEnvironment(environment());
+    // At the top right, where no window of a program (placed at the top left) covers it.
     m_tray->start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
-                                            QStringLiteral("--widthtype"), QStringLiteral("request")});
+                                            QStringLiteral("--align"), QStringLiteral("right"),
+                                            QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                            QStringLiteral("--height"), QStringLiteral("24")});
     if (!m_tray->waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("trayer did not start: ") + m_tray->errorString();
         return false;
