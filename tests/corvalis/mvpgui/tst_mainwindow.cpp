@@ -22,6 +22,7 @@
 #include "support/capitalstranslator.h"
 #include "support/guitest.h"
 #include "support/nodacoverride.h"
+#include "support/programdriver.h"
 #include "support/recordingurlopener.h"
 #include "support/screendriver.h"
 #include "support/scripteddialogs.h"
@@ -157,6 +158,8 @@ private slots:
     void languageChangeRenewsTheTexts();
     void screenshots_data();
     void screenshots();
+    void driverPlacesLieOnTheirWidgets_data();
+    void driverPlacesLieOnTheirWidgets();
 
 private:
     // A window over user.conf holding `account`; boxes through `dialogs` (the scripted ones
@@ -1377,5 +1380,78 @@ void TestMainWindow::screenshots()
     qInfo() << "screenshot:" << path;
 }
 
+// The whole-program tests and the run command click the real program at the driver's places;
+// each must lie on the widget it names, in the state where it is clicked.
+void TestMainWindow::driverPlacesLieOnTheirWidgets_data()
+{
+    using Place = TestSupport::ProgramDriver::Place;
+    QTest::addColumn<int>("place");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<int>("inlay");
+    QTest::addColumn<bool>("builtinClient");
+    const struct
+    {
+        Place place;
+        const char* tag;
+        bool signedIn;
+        int inlay;
+        bool builtinClient;
+    } rows[] = {
+        {Place::LoginName, "login name", false, -1, false},
+        {Place::LoginPassword, "login password", false, -1, false},
+        {Place::LoginButton, "login button", false, -1, false},
+        {Place::ConnectionSelector, "connection selector", true, -1, false},
+        {Place::ClientSelector, "client selector", true, -1, false},
+        {Place::AccountSelector, "account selector", true, -1, false},
+        {Place::HelpSelector, "help selector", true, -1, false},
+        {Place::EncryptionBox, "encryption box", true, -1, false},
+        {Place::WizardBuiltinClient, "wizard built-in client", true, IMainView::ClientInlay, false},
+        {Place::WizardContinue, "wizard continue", true, IMainView::ClientInlay, false},
+        {Place::AddTorrentButton, "add torrent", true, IMainView::ClientInlay, true},
+        {Place::MagnetButton, "magnet link", true, IMainView::ClientInlay, true},
+        {Place::RemoveButton, "remove", true, IMainView::ClientInlay, true},
+        {Place::StartButton, "start", true, IMainView::ClientInlay, true},
+        {Place::StopButton, "stop", true, IMainView::ClientInlay, true},
+        {Place::FirstTorrentRow, "first torrent row", true, IMainView::ClientInlay, true},
+        {Place::LogoutButton, "logout", true, IMainView::StatisticsInlay, false},
+        {Place::SupportQuestion, "support question", true, IMainView::HelpInlay, false},
+        {Place::SupportSendButton, "support send", true, IMainView::HelpInlay, false},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row.tag) << int(row.place) << row.signedIn << row.inlay << row.builtinClient;
+}
+
+void TestMainWindow::driverPlacesLieOnTheirWidgets()
+{
+    QFETCH(int, place);
+    QFETCH(bool, signedIn);
+    QFETCH(int, inlay);
+    QFETCH(bool, builtinClient);
+    ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
+    general.useBuiltinClient = builtinClient;
+    ApplicationSettings::instance()->setGeneralParams(general);
+    createWindow(signedIn ? completeAccount() : UserSettings::Account());
+    showWindow();
+    if (inlay >= 0) {
+        m_window->setCurrentInlay(IMainView::Inlay(inlay));
+        m_window->clientView()->changePage(MvpCore::IClientView::ChooseClientPage);
+    }
+    QApplication::processEvents();
+    const TestSupport::ProgramDriver::PlaceInfo info =
+        TestSupport::ProgramDriver::placeInfo(TestSupport::ProgramDriver::Place(place));
+    QWidget* hit = m_window->childAt(info.point);
+    QString path;
+    bool onWidget = false;
+    for (QWidget* widget = hit; widget; widget = widget->parentWidget()) {
+        path += widget->objectName() + QLatin1Char('<');
+        onWidget = onWidget || widget->objectName() == QLatin1String(info.widget);
+    }
+    QVERIFY2(onWidget, qPrintable(QStringLiteral("(%1, %2) lies on %3, not on %4")
+                                      .arg(info.point.x())
+                                      .arg(info.point.y())
+                                      .arg(path, QLatin1String(info.widget))));
+}
+
 CORVALIS_XVFB_TRAY_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
+
