@@ -64,10 +64,19 @@ done
 export CORVALIS_CONFIG_DIR="$config"
 
 pids=()
+qvclient_pid=
 seeder_started=0
 cleanup() {
   local status=$?
   trap - EXIT INT TERM
+  # qvclient first, while the stack still runs: it ends on SIGTERM as on Exit, closing its
+  # tunnel. Whatever it leaves behind after a bounded wait goes with it.
+  if [ -n "${qvclient_pid:-}" ] && kill -0 "$qvclient_pid" 2>/dev/null; then
+    kill "$qvclient_pid" 2>/dev/null || true
+    for _ in $(seq 150); do kill -0 "$qvclient_pid" 2>/dev/null || break; sleep 0.1; done
+    pkill -KILL -P "$qvclient_pid" 2>/dev/null || true
+    kill -KILL "$qvclient_pid" 2>/dev/null || true
+  fi
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   if [ $seeder_started -eq 1 ] && [ -n "${SEEDER[1]:-}" ]; then
     echo quit >&"${SEEDER[1]}" 2>/dev/null || true
@@ -168,7 +177,9 @@ fi
 qvclient_status=0
 if [ $headless -eq 0 ]; then
   say "starting qvclient: sign in as ${demo_name:-your account}, link the built-in client and add the demo torrent"
-  "$here/build/bin/qvclient" || qvclient_status=$?
+  "$here/build/bin/qvclient" &
+  qvclient_pid=$!
+  wait "$qvclient_pid" || qvclient_status=$?
   exit $qvclient_status
 fi
 
@@ -178,7 +189,6 @@ export HOME="$run_dir/home"
 mkdir -p "$HOME"
 "$here/build/bin/qvclient" >"$run_dir/qvclient-output.txt" 2>&1 &
 qvclient_pid=$!
-pids+=("$qvclient_pid")
 driver_status=0
 "$here/build/bin/corvalis_userdriver" main-job --account "$demo_name" --password "$demo_password" \
   --torrent "$demo_torrent" --reference "$content_path" --save "$run_dir/downloads" \

@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include "common/singleapplication.h"
+#include "common/terminationsignals.h"
 
 #include <QDebug>
 
@@ -56,6 +57,10 @@ int main(int argc, char** argv)
     if (!client.exec())
         return 1;
     app.setActivationWindow(client.activationWindow(), true);
+    // The end of a desktop session or a Ctrl-C quits as Exit does, through the destructors.
+    Common::TerminationSignals termination;
+    if (termination.install())
+        QObject::connect(&termination, &Common::TerminationSignals::received, &app, &QCoreApplication::quit);
     client.handleMessage(message);
     return app.exec();
 }

@@ -185,34 +185,45 @@ void TestQvclientStartup::startsWithFreshLogsAndTakesMessagesOfLaterStarts()
     seedConfiguration(/*builtinClient=*/true);
     writeFile(logDir() + "/applog.txt", "line of the previous run\n");
     writeFile(logDir() + "/liblog.txt", "line of the previous run\n");
+    const QString firstFile = m_home->path() + "/first.torrent";
+    const QString secondFile = m_home->path() + "/second torrent.torrent";
+    writeFile(firstFile, "d4:infod4:name5:firstee");
+    writeFile(secondFile, "d4:infod4:name6:secondee");
+    // Not signed in, the built-in client does not run yet: each file waits for it, and the
+    // log says so.
+    const auto waiting = [this] {
+        QStringList lines;
+        for (const QString& line : logLines("applog.txt")) {
+            if (line.contains("Torrent file waits for the built-in client:"))
+                lines << line;
+        }
+        return lines;
+    };
 
-    QProcess* first = startClient({"--debug", "/downloads/first.torrent"});
-    QVERIFY(TestSupport::waitUntil([&] {
-        return logLines("applog.txt").value(0).contains("first.torrent");
-    }, 15000));
+    QProcess* first = startClient({"--debug", firstFile}, &m_display);
+    QVERIFY(TestSupport::waitUntil([&] { return waiting().size() == 1; }, 15000));
     QVERIFY(first->state() == QProcess::Running);
+    QVERIFY(!logLines("applog.txt").contains("line of the previous run"));
     QVERIFY(!logLines("liblog.txt").contains("line of the previous run"));
 
-    QProcess* second = startClient({"/downloads/second torrent.torrent", "ignored-extra"});
+    QProcess* second = startClient({secondFile, "ignored-extra"}, &m_display);
     QVERIFY(second->waitForFinished(15000));
     QCOMPARE(second->exitCode(), 0);
 
-    QVERIFY(TestSupport::waitUntil([&] { return logLines("applog.txt").size() >= 2; }, 10000));
-    const QStringList lines = logLines("applog.txt");
-    QVERIFY(!lines.contains("line of the previous run"));
-    const QRegularExpression shape(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\] \[\d+\] <Debug> (.*)$)");
-    for (const QString& line : lines)
+    QVERIFY(TestSupport::waitUntil([&] { return waiting().size() >= 2; }, 10000));
+    const QRegularExpression shape(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\] \[\d+\] <\w+> (.*)$)");
+    for (const QString& line : logLines("applog.txt"))
         QVERIFY2(shape.match(line).hasMatch(), qPrintable(line));
-    QVERIFY(lines.at(0).endsWith(R"(Torrent file to open: "/downloads/first.torrent")"));
-    QVERIFY(lines.at(1).endsWith(R"(Torrent file to open: "/downloads/second torrent.torrent")"));
+    QVERIFY(waiting().at(0).endsWith("Torrent file waits for the built-in client: " + firstFile));
+    QVERIFY(waiting().at(1).endsWith("Torrent file waits for the built-in client: " + secondFile));
 
     // "--debug" alone sends an empty message: delivered, but no file to open.
-    QProcess* third = startClient({"--debug"});
+    QProcess* third = startClient({"--debug"}, &m_display);
     QVERIFY(third->waitForFinished(15000));
     QCOMPARE(third->exitCode(), 0);
     QVERIFY(third->readAll().contains("There is already exists one instance of application"));
     QTest::qWait(300);
-    QCOMPARE(logLines("applog.txt").size(), 2);
+    QCOMPARE(waiting().size(), 2);
     QVERIFY(first->state() == QProcess::Running);
 }
 

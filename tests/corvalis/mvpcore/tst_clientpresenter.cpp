@@ -249,17 +249,19 @@ void TestClientPresenter::torrentFileDialogs()
     QCOMPARE(m_dialogs->requests().size(), 1);
     QCOMPARE(shown.count(), 0);
 
-    // Without the built-in client no file counts as new: the warning, and nothing added.
+    // Before the built-in client runs (the program is still signing in or connecting), a
+    // file handed to it waits: no box, nothing refused.
     const QString file = m_settings->home().path() + QStringLiteral("/some.torrent");
     QVERIFY(TestSupport::writeFile(file, "d4:infod4:name1:xee"));
-    m_dialogs->answerMessage(MvpCore::IDialogs::Ok);
     m_presenter->openTorrent(file);
-    QCOMPARE(shown.count(), 1);
-    const ScriptedDialogs::Request warning = m_dialogs->lastRequest();
-    QCOMPARE(warning.kind, ScriptedDialogs::Kind::Message);
-    QCOMPARE(warning.icon, MvpCore::IDialogs::Icon::Warning);
-    QCOMPARE(warning.title, QStringLiteral("Warning"));
-    QCOMPARE(warning.text, QStringLiteral("This torrent already queued for download."));
+    m_presenter->openTorrent(file);
+    QCOMPARE(m_dialogs->requests().size(), 1);
+    QCOMPARE(shown.count(), 0);
+    // Announced without a client that runs, it keeps waiting.
+    emit m_model->torrentClientEnabled();
+    QTest::qWait(50);
+    QCOMPARE(m_dialogs->requests().size(), 1);
+    QCOMPARE(shown.count(), 0);
     QCOMPARE(m_dialogs->unansweredCount(), 1); // the cancelled open dialog
 }
 

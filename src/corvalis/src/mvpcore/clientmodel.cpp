@@ -295,6 +295,7 @@ void ClientModel::enableTorrentClient()
     }
     m_torrentClient->resume();
     emit checkFileAssociations();
+    emit torrentClientEnabled();
 }
 
 void ClientModel::disableTorrentClient()

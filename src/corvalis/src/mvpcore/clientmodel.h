@@ -146,6 +146,8 @@ signals:
     void removeFileAssociations();
     void updateStats(int downloadRate, int uploadRate, qint64 totalDownload, qint64 totalUpload);
     void torrentMessage(const QString& msg);
+    // The built-in client runs (again) and takes torrents.
+    void torrentClientEnabled();
     // Something the user must know that did not go as asked (a client that will not stop).
     void clientError(const QString& text);
 

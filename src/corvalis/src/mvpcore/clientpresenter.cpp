@@ -11,6 +11,8 @@
 #include "mvpcore/torrentclient/models/torrenttrackerstablemodel.h"
 
 #include <QDebug>
+
+#include <utility>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -69,6 +71,9 @@ void ClientPresenter::connectModelView()
     connect(m_model, &ClientModel::downloadFinished, this, &ClientPresenter::processDownloadFinish);
     connect(m_model, &ClientModel::downloadErrorOccurred, this, &ClientPresenter::processDownloadError);
     connect(m_model, &ClientModel::updateStats, this, &ClientPresenter::processUpdateStats);
+    // Queued: the files are asked about once the start that announced the client is over.
+    connect(m_model, &ClientModel::torrentClientEnabled, this, &ClientPresenter::openWaitingTorrents,
+            Qt::QueuedConnection);
     connect(view, &ClientViewSignals::openTorrent, this, &ClientPresenter::openTorrentFile);
     connect(view, &ClientViewSignals::addMagnetUri, this, &ClientPresenter::addMagnetUri);
     connect(view, &ClientViewSignals::removeTorrent, this, &ClientPresenter::removeTorrentFile);
@@ -192,8 +197,24 @@ void ClientPresenter::openTorrentFile()
 
 void ClientPresenter::openTorrent(const QString& fileName)
 {
-    if (QFileInfo::exists(fileName))
-        chooseSavePath(fileName);
+    if (!QFileInfo::exists(fileName))
+        return;
+    if (!m_model->torrentClient()) {
+        if (!m_waitingTorrents.contains(fileName))
+            m_waitingTorrents.append(fileName);
+        qDebug().noquote() << "Torrent file waits for the built-in client:" << fileName;
+        return;
+    }
+    chooseSavePath(fileName);
+}
+
+void ClientPresenter::openWaitingTorrents()
+{
+    if (!m_model->torrentClient())
+        return;
+    const QStringList waiting = std::exchange(m_waitingTorrents, QStringList());
+    for (const QString& fileName : waiting)
+        openTorrent(fileName);
 }
 
 QString ClientPresenter::chooseFolder()

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace MvpCore {
 
@@ -58,8 +59,12 @@ public slots:
     void processUnlinkClient();
     // The wizard was finished: stores the choice, stops the clients, restarts the program.
     void processClientSelecting();
-    // A torrent file handed to the program; a file that does not exist is ignored.
+    // A torrent file handed to the program; a file that does not exist is ignored. Before the
+    // built-in client runs (the program was started with the file and is still signing in or
+    // connecting), the file waits for it instead of being refused.
     void openTorrent(const QString& fileName);
+    // The built-in client has started: the files that waited for it are opened.
+    void openWaitingTorrents();
     // A magnet link handed to the program: only the folder is asked.
     void openMagnetUri(const QString& uri);
 
@@ -76,6 +81,7 @@ private:
     ClientModel* m_model = nullptr;
     IClientView* m_view = nullptr;
     IDialogs* m_dialogs = nullptr;
+    QStringList m_waitingTorrents;
 };
 
 } // namespace MvpCore
