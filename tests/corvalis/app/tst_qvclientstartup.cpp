@@ -25,6 +25,7 @@ private slots:
     void unreadableUserSettingsStopsBeforeTheOthers();
     void unreadableClientSettingsIsLoggedWithItsFlags();
     void startsWithFreshLogsAndTakesMessagesOfLaterStarts();
+    void terminationSignalEndsTheProgramAsExitDoes();
 
 private:
     QString configDir() const { return m_home->dataHome() + "/Corvalis"; }
@@ -225,6 +226,19 @@ void TestQvclientStartup::startsWithFreshLogsAndTakesMessagesOfLaterStarts()
     QTest::qWait(300);
     QCOMPARE(waiting().size(), 2);
     QVERIFY(first->state() == QProcess::Running);
+}
+
+// The end of the desktop session (SIGTERM) takes the program down its own way out: the
+// destructors run and the exit code is 0, rather than a death by the signal.
+void TestQvclientStartup::terminationSignalEndsTheProgramAsExitDoes()
+{
+    seedConfiguration();
+    QProcess* client = startClient({}, &m_display);
+    QVERIFY(!m_display.waitForWindow("^Corvalis$").isEmpty());
+    client->terminate();
+    QVERIFY(client->waitForFinished(15000));
+    QCOMPARE(client->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(client->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestQvclientStartup)
