@@ -258,8 +258,11 @@ void TestProgramLeak::breakTunnelUnderDownload()
     driver.markLog();
     const QStringList servers = killSshSessions(m_fixture.account().sshLogin);
     QVERIFY2(!servers.isEmpty(), "no SSH session of the account on any tunnel server");
-    qInfo().noquote() << "killed the SSH session on" << servers.join(QStringLiteral(", ")) << "with"
-                      << received() << "bytes received";
+    for (const ServiceFixture::TunnelServer& server : m_fixture.service().tunnelServers()) {
+        if (servers.contains(server.address))
+            qInfo().noquote() << "killed the SSH session on" << server.name << server.address << "(ping"
+                              << server.pingDelayMs << "ms) with" << received() << "bytes received";
+    }
     QVERIFY2(driver.waitForTrayStatus(Status::Disconnected, 30000), qPrintable(driver.errorString()));
     QVERIFY2(driver.waitForTrayMessage(QStringLiteral("Connection closed"),
                                        QStringLiteral("Corvalis disconnected from the server."), 10000),
