@@ -221,11 +221,7 @@ void TestProgramLeak::nothingLeaks()
     QVERIFY2(installCounter(tunnelPort), qPrintable(m_counter.errorString()));
 
     ProgramDriver& driver = m_fixture.driver();
-    QVERIFY2(m_fixture.startProgram(), qPrintable(m_fixture.errorString()));
-    QVERIFY2(driver.waitForMainWindow(30000), qPrintable(driver.errorString()));
-    QVERIFY2(driver.signIn(m_fixture.account().name, m_fixture.account().password),
-             qPrintable(driver.errorString()));
-    QVERIFY2(driver.linkBuiltinClient(), qPrintable(driver.errorString()));
+    QVERIFY2(m_fixture.startLinkedProgram(), qPrintable(m_fixture.errorString()));
     // At the Standard level the header has no status panel; the tray icon shows it at both.
     QVERIFY2(driver.waitForTrayStatus(Status::Connected, 60000), qPrintable(driver.errorString()));
     const TestSupport::TestTorrent& demo = m_fixture.demoTorrent();
