@@ -30,6 +30,9 @@ const QRect statusPanel(671, 18, 132, 28);
 // The wizard's Continue button, which the built-in client's page replaces.
 const QPoint wizardContinue(695, 353);
 const QColor accentColour(0x0e, 0x8a, 0x86);
+// The header band, which the login form hides: points of it where nothing else is painted.
+const QColor nightColour(0x14, 0x21, 0x2b);
+const QList<QPoint> headerBand{{812, 4}, {400, 60}};
 
 constexpr int pollMs = 100;
 constexpr int xdotoolTimeoutMs = 5000;
@@ -239,6 +242,16 @@ ProgramDriver::Status ProgramDriver::headerStatus() const
     return Status::Unknown;
 }
 
+bool ProgramDriver::headerShown() const
+{
+    const QImage window = grabMainWindow();
+    for (const QPoint& point : headerBand) {
+        if (!isColour(window, point, nightColour))
+            return false;
+    }
+    return true;
+}
+
 ProgramDriver::Status ProgramDriver::trayStatus() const
 {
     const QRect tray = trayArea();
@@ -303,7 +316,7 @@ bool ProgramDriver::signIn(const QString& name, const QString& password)
     bool warned = false;
     const bool answered = pollUntil([&] {
         warned = windowShown(QStringLiteral("Warning"));
-        return warned || headerStatus() != Status::Unknown;
+        return warned || headerStatus() != Status::Unknown || headerShown();
     }, 30000);
     if (!answered)
         return fail(QStringLiteral("the login form got no answer"));

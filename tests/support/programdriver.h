@@ -89,6 +89,9 @@ public:
     QRect trayArea() const;
 
     Status headerStatus() const;
+    // Whether the header band is shown: the pages are, and the login form is not. At the
+    // Standard level the header has no status panel.
+    bool headerShown() const;
     Status trayStatus() const;
     bool waitForStatus(Status status, int timeoutMs);
     bool waitForTrayStatus(Status status, int timeoutMs);

@@ -153,6 +153,16 @@ bool ProgramFixture::startProgram(const QStringList& arguments)
     return true;
 }
 
+bool ProgramFixture::startLinkedProgram()
+{
+    if (!startProgram())
+        return false;
+    if (!m_driver->waitForMainWindow(30000) || !m_driver->signIn(m_account.name, m_account.password)
+        || !m_driver->linkBuiltinClient())
+        return fail(m_driver->errorString());
+    return true;
+}
+
 int ProgramFixture::waitForProgramEnd(int timeoutMs)
 {
     if (m_program.state() != QProcess::NotRunning && !m_program.waitForFinished(timeoutMs))

@@ -48,6 +48,9 @@ public:
 
     // Starts qvclient with `arguments`; its output goes to programOutput().
     bool startProgram(const QStringList& arguments = QStringList());
+    // Starts qvclient and takes its user through the first steps as far as a running
+    // built-in client: the login form with account(), then the client wizard.
+    bool startLinkedProgram();
     // Waits for the program to end by itself; its exit code, or -1 when it did not end (or
     // crashed) within the time.
     int waitForProgramEnd(int timeoutMs);

@@ -121,4 +121,14 @@ bool SeederFixture::seed(const TestTorrent& torrent)
     return true;
 }
 
+bool SeederFixture::limitUpload(const TestTorrent& torrent, qint64 bytesPerSecond)
+{
+    const QString answer = request(QStringLiteral("limit %1 %2").arg(torrent.infoHash).arg(bytesPerSecond), 10000);
+    if (answer != QStringLiteral("limited ") + torrent.infoHash) {
+        m_error = QStringLiteral("seeder: ") + answer;
+        return false;
+    }
+    return true;
+}
+
 } // namespace TestSupport

@@ -44,6 +44,9 @@ public:
     bool addTorrent(const QString& name, qint64 bytes, int files, TestTorrent* torrent, bool seed = true,
                     int pieceKib = 64);
     bool seed(const TestTorrent& torrent);
+    // Serves `torrent` at most `bytesPerSecond` fast (0: as fast as it can), so that a
+    // download of it lasts as long as a test needs.
+    bool limitUpload(const TestTorrent& torrent, qint64 bytesPerSecond);
 
     QString errorString() const { return m_error; }
 

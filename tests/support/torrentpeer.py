@@ -11,6 +11,8 @@ Run it with /usr/bin/python3 (the python3 first on PATH may lack the module).
             holding file-N.bin) under DIR/content and a v1 .torrent for them under
             DIR/torrents. NAME is hex-encoded, so any bytes a hostile name may hold pass.
         seed TORRENT_PATH   -> "seeding INFO_HASH" once the tracker lists the seeder
+        limit INFO_HASH BYTES_PER_SECOND
+                            -> "limited INFO_HASH": serves that torrent no faster (0: no limit)
         quit                -> ends the program
       Errors are answered with "error TEXT".
 
@@ -138,6 +140,14 @@ def seed(args):
                     time.sleep(0.02)
                 announce_until_listed(session, handle)
                 answer('seeding %s' % handle.status().info_hashes.v1)
+            elif words[0] == 'limit':
+                # The torrent's own limit holds for every peer, also those of the local
+                # networks, which the session's limits leave alone.
+                handle = session.find_torrent(lt.sha1_hash(binascii.unhexlify(words[1])))
+                if not handle.is_valid():
+                    raise RuntimeError('no torrent ' + words[1])
+                handle.set_upload_limit(int(words[2]))
+                answer('limited %s' % words[1])
             else:
                 answer('error unknown command ' + words[0])
         except Exception as e:  # a test gets the reason instead of a hang

@@ -198,6 +198,11 @@ void TestClientModel::builtinProxyWithoutTunnel()
     ClientModel* clientModel = model.clientModel();
     // No server chosen yet: nowhere to go, the session would stay paused.
     QVERIFY(!clientModel->torrentProxyEndpoint().isUsable());
+    // Linking the built-in client enables it before the server is chosen; a session made
+    // then would keep that nowhere for good.
+    clientModel->setMainModel(&model);
+    clientModel->enableTorrentClient();
+    QVERIFY(!clientModel->torrentClient());
     // Without the tunnel the built-in client goes as soon as the server is known.
     model.setSshServerParams({"127.0.0.7", 22, 1082, 5, "ssh-üser", "ssh-pässword"});
     QCOMPARE(clientModel->mainModel(), &model);

@@ -285,6 +285,12 @@ void ClientModel::enableTorrentClient()
     if (account.login.isEmpty() || account.password.isEmpty())
         return;
     if (!m_torrentClient) {
+        // The session reads its proxy once. Without the tunnel the proxy is the chosen
+        // server's, and linking the client enables it before a server is chosen: made then,
+        // the session would stay without a proxy for good. Choosing the server enables the
+        // client again.
+        if (!torrentProxyEndpoint().isUsable())
+            return;
         m_torrentClient = new TorrentClient(this, &m_questions, this);
         // The session settles before its worker starts taking notices; the GUI thread is
         // blocked meanwhile, for this one bounded pause.
