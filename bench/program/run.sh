@@ -189,12 +189,12 @@ if [ -n "$slow_reply" ]; then
   from=$slow_reply
   from_what="the slowest server's first ping reply"
   if [ "$link" -gt "$from" ]; then from=$link; from_what="the wizard's last click (the slowest reply came earlier)"; fi
-  result "2. first sign-in: Login click to connected $(seconds $((connected - login))) s, of which the driver's" \
+  result "2a. first sign-in: Login click to connected $(seconds $((connected - login))) s, of which the driver's" \
     "wizard step $(seconds $((link - login))) s; the slowest (90 ms) server's first ping reply came" \
     "$(seconds $((slow_reply - started_at))) s after the program's start ($(seconds $((slow_reply - login))) s from the click);" \
     "connected $(seconds $((connected - from))) s after $from_what; target <= 1.00 s: $(verdict $((connected - from <= 1000)))"
 else
-  result "2. first sign-in: Login click to connected $(seconds $((connected - login))) s; no ping reply" \
+  result "2a. first sign-in: Login click to connected $(seconds $((connected - login))) s; no ping reply" \
     "from the slowest server was seen; from the wizard's last click $(seconds $((connected - link))) s;" \
     "target <= 1.00 s + 0.09 s: $(verdict $((connected - link <= 1090)))"
 fi
@@ -232,6 +232,16 @@ rss_end=$(rss_kib "$qvclient_pid")
 cpu=$(awk -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
 tunnel_cpu=$(awk -v t=$((tunnel_ticks1 - tunnel_ticks0)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
 rss_mb=$(awk -v k="$rss_max" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }')
+# Where the resident memory lies: anonymous (the program's own heap), file-backed (shared
+# libraries and fonts, and the torrent's data, which the engine maps to read and write it).
+status_kib() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
+data_file="$run_dir/start-$starts/downloads/$(basename "$content_path")"
+data_kib=$(awk -v f="$data_file" '/^[0-9a-f]+-[0-9a-f]+ / { m = (index($0, f) > 0) } m && $1 == "Rss:" { s += $2 } END { print s + 0 }' \
+  "/proc/$qvclient_pid/smaps")
+mib() { echo $(($1 / 1024)); }
+say "resident at the end: $(mib "$rss_end") MiB: anonymous $(mib "$(status_kib "$qvclient_pid" RssAnon)") MiB," \
+  "file-backed $(mib "$(status_kib "$qvclient_pid" RssFile)") MiB (of it the torrent's mapped data $(mib "$data_kib") MiB)," \
+  "shared memory $(mib "$(status_kib "$qvclient_pid" RssShmem)") MiB"
 result "3. idle $idle_seconds s, tunnel up, seeding: VmRSS $rss_mb MB at most ($((rss_end / 1024)) MiB at the end);" \
   "target < 80 MB: $(verdict $((rss_max * 1024 < 80000000))); CPU $cpu % (utime+stime);" \
   "target < 1 %: $(verdict "$(awk -v c="$cpu" 'BEGIN { print (c < 1) ? 1 : 0 }')");" \
@@ -304,4 +314,4 @@ echo
 echo "Corvalis program benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores"
 echo "load before: $load_before"
 echo "load after:  $(uptime)"
-printf '%s\n' "${results[@]}"
+printf '%s\n' "${results[@]}" | sort -V
