@@ -63,9 +63,9 @@ for f in user.conf app.conf clients.conf; do
 done
 export CORVALIS_CONFIG_DIR="$config"
 
+. "$here/scripts/lib/demo-peers.sh"
 pids=()
 qvclient_pid=
-seeder_started=0
 cleanup() {
   local status=$?
   trap - EXIT INT TERM
@@ -78,78 +78,15 @@ cleanup() {
     kill -KILL "$qvclient_pid" 2>/dev/null || true
   fi
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  if [ $seeder_started -eq 1 ] && [ -n "${SEEDER[1]:-}" ]; then
-    echo quit >&"${SEEDER[1]}" 2>/dev/null || true
-  fi
-  bash "$here/scripts/local-stack.sh" stop >/dev/null 2>&1 || true
+  demo_peers_cleanup
   wait 2>/dev/null || true
   exit $status
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-stack_log="$run_dir/local-stack.txt"
-if ! bash scripts/local-stack.sh start 2>&1 | tee "$stack_log"; then
-  say "the local service stack is incomplete (see above)"
-fi
-demo_line=$(grep '^Demo account: ' "$stack_log" | tail -1 || true)
-demo_name=$(sed -E 's/^Demo account: (.*) \/ (.*)$/\1/' <<<"$demo_line")
-demo_password=$(sed -E 's/^Demo account: (.*) \/ (.*)$/\2/' <<<"$demo_line")
-
-# The peers: in the peers' namespace behind the tunnel servers when the stack has one (root);
-# otherwise on loopback, where the tunnel servers' proxies reach them too.
-if grep -q '^Peers: ' "$stack_log"; then
-  peers_address=198.19.100.1
-  peers_name=peers.corvalis.test
-  seeder_listen=$peers_address
-  in_peers=(bash "$here/scripts/local-stack.sh" in-peers)
-else
-  say "no network namespaces (they need root): the tracker and the seeder run on loopback"
-  peers_address=127.0.0.1
-  peers_name=127.0.0.1
-  seeder_listen=127.0.0.1
-  in_peers=()
-fi
-tracker_port=6969
-seeder_port=6881
-demo_dir="$run_dir/demo"
-rm -rf "$demo_dir"
-mkdir -p "$demo_dir/tracker"
-chmod 0755 "$run_dir" "$demo_dir" "$demo_dir/tracker"
-
-# The seeder generates the demo content and its .torrent, then seeds it once the tracker
-# lists it. Commands and answers go line by line through its standard input and output.
-coproc SEEDER { "${in_peers[@]}" /usr/bin/python3 "$here/tests/support/torrentpeer.py" seed \
-  --dir "$demo_dir/seeder" --listen "$seeder_listen:$seeder_port" 2>"$demo_dir/seeder.log"; }
-seeder_started=1
-pids+=("$SEEDER_PID")
-seeder_says() {
-  local line
-  if ! read -r -t 300 -u "${SEEDER[0]}" line; then
-    say "the seeder did not answer (see $demo_dir/seeder.log)"; exit 1
-  fi
-  printf '%s\n' "$line"
-}
-[ "$(seeder_says)" = ready ] || { say "the seeder did not start"; exit 1; }
-say "making the demo content ($size_mib MiB)"
-demo_file_name="corvalis-demo-$size_mib-MiB.bin"
-announce="http://$peers_name:$tracker_port/announce"
-echo "make $(printf '%s' "$demo_file_name" | od -An -tx1 | tr -d ' \n') $((size_mib * 1048576)) 1 256 $announce" >&"${SEEDER[1]}"
-read -r made info_hash torrent_path content_path <<<"$(seeder_says)"
-[ "$made" = made ] || { say "the seeder could not make the demo torrent"; exit 1; }
-
-# The tracker serves the demo torrent only (a whitelist inside its root folder).
-echo "$info_hash" >"$demo_dir/tracker/whitelist"
-"${in_peers[@]}" /usr/bin/opentracker -i "$peers_address" -p "$tracker_port" -d "$demo_dir/tracker" \
-  -w whitelist >"$demo_dir/tracker.log" 2>&1 &
-pids+=($!)
-echo "seed $torrent_path" >&"${SEEDER[1]}"
-seeding=$(seeder_says)
-[ "${seeding%% *}" = seeding ] || { say "the seeder could not seed: $seeding"; exit 1; }
-
-demo_torrent="$run_dir/corvalis-demo-${info_hash:0:8}.torrent"
-cp "$torrent_path" "$demo_torrent"
-magnet="magnet:?xt=urn:btih:$info_hash&dn=$demo_file_name&tr=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$announce")"
+start_demo_stack
+start_demo_peers "$size_mib"
 
 echo
 echo "Demo account:  ${demo_name:-(none)} / ${demo_password:-(none)}"
@@ -158,21 +95,7 @@ echo "Magnet link:   $magnet"
 echo "Seeded from:   $peers_address:$seeder_port (tracker $announce)"
 echo
 
-if [ $headless -eq 1 ]; then
-  display=:77
-  while [ -e "/tmp/.X11-unix/X${display#:}" ] || [ -e "/tmp/.X${display#:}-lock" ]; do
-    display=":$(( ${display#:} + 1 ))"
-  done
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-  export DISPLAY=$display
-  # No session bus: Qt shows the tray icon in the tray host and its messages in its own balloon.
-  unset DBUS_SESSION_BUS_ADDRESS
-  trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 1
-fi
+[ $headless -eq 0 ] || start_headless_display
 
 qvclient_status=0
 if [ $headless -eq 0 ]; then

@@ -4,6 +4,7 @@
 #include "support/screendriver.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,7 +63,7 @@ QString exactTitle(const QString& title)
     return QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
 }
 
-bool pollUntil(const std::function<bool()>& condition, int timeoutMs)
+bool pollUntil(const std::function<bool()>& condition, int timeoutMs, int periodMs = pollMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -71,7 +72,7 @@ bool pollUntil(const std::function<bool()>& condition, int timeoutMs)
             return true;
         if (clock.elapsed() >= timeoutMs)
             return false;
-        QThread::msleep(pollMs);
+        QThread::msleep(periodMs);
     }
 }
 
@@ -127,6 +128,11 @@ bool ProgramDriver::fail(const QString& why)
 
 bool ProgramDriver::waitForMainWindow(int timeoutMs)
 {
+    return waitForMainWindow(timeoutMs, pollMs);
+}
+
+bool ProgramDriver::waitForMainWindow(int timeoutMs, int periodMs)
+{
     // The close dialog and the magnet link's dialog share the title; the main window is the
     // one of its fixed size.
     const bool found = pollUntil([this] {
@@ -137,7 +143,7 @@ bool ProgramDriver::waitForMainWindow(int timeoutMs)
             }
         }
         return false;
-    }, timeoutMs);
+    }, timeoutMs, periodMs);
     return found || fail(QStringLiteral("no main window on the screen"));
 }
 
@@ -189,8 +195,13 @@ bool ProgramDriver::clickInMainWindow(const QPoint& point, Qt::MouseButton butto
     const QRect area = mainWindowArea();
     if (!area.isValid())
         return fail(QStringLiteral("the main window is not on the screen"));
-    return clickOnScreen(area.topLeft() + point, button, count)
-        || fail(QStringLiteral("xdotool cannot click"));
+    // Taken before the click: a time measured from it may be long by xdotool's own start,
+    // never short.
+    const qint64 clickTime = QDateTime::currentMSecsSinceEpoch();
+    if (!clickOnScreen(area.topLeft() + point, button, count))
+        return fail(QStringLiteral("xdotool cannot click"));
+    m_lastClickTime = clickTime;
+    return true;
 }
 
 bool ProgramDriver::type(const QString& text)
@@ -227,6 +238,34 @@ QRect ProgramDriver::trayArea() const
 {
     const QList<quintptr> hosts = visibleWindows(QStringLiteral("^panel$"));
     return hosts.isEmpty() ? QRect() : viewableWindowArea(hosts.first());
+}
+
+QRect ProgramDriver::trayIconArea(qint64 pid) const
+{
+    const CommandResult result = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--pid"), QString::number(pid)});
+    QRect tray;
+    for (const QByteArray& line : result.output.split('\n')) {
+        bool ok = false;
+        const quintptr window = line.trimmed().toULongLong(&ok);
+        if (!ok)
+            continue;
+        const QRect area = viewableWindowArea(window);
+        if (!area.isValid())
+            continue;
+        // The program's other windows (main window, balloons) lie outside the tray host.
+        if (tray.isNull())
+            tray = trayArea();
+        if (tray.contains(area))
+            return area;
+    }
+    return QRect();
+}
+
+bool ProgramDriver::waitForTrayIcon(qint64 pid, int timeoutMs, int periodMs)
+{
+    return pollUntil([&] { return trayIconArea(pid).isValid(); }, timeoutMs, periodMs)
+        || fail(QStringLiteral("no tray icon in the tray host"));
 }
 
 ProgramDriver::Status ProgramDriver::headerStatus() const
@@ -333,6 +372,19 @@ bool ProgramDriver::linkBuiltinClient()
     return pollUntil([this] {
         return !isColour(grabMainWindow(), wizardContinue, accentColour);
     }, screenTimeoutMs) || fail(QStringLiteral("the wizard stays on the screen"));
+}
+
+bool ProgramDriver::logOut()
+{
+    if (!openPage(Place::AccountSelector) || !click(Place::LogoutButton))
+        return false;
+    const quintptr question = waitForWindow(QStringLiteral("Confirmation request"), screenTimeoutMs);
+    if (!question)
+        return false;
+    QThread::msleep(300);
+    // Yes is the question's default button.
+    return key(QStringLiteral("Return")) && waitForWindowGone(question, screenTimeoutMs)
+        && waitForTrayStatus(Status::Disconnected, screenTimeoutMs);
 }
 
 bool ProgramDriver::openPage(Place selector)

@@ -61,6 +61,8 @@ public:
     explicit ProgramDriver(const QString& logPath = QString());
 
     QString errorString() const { return m_error; }
+    // When the driver last clicked in the main window (milliseconds since the epoch).
+    qint64 lastClickTime() const { return m_lastClickTime; }
 
     // Waits for the visible main window titled "Corvalis".
     bool waitForMainWindow(int timeoutMs);
@@ -87,6 +89,9 @@ public:
     QImage grabScreen() const;
     // The tray host's area on the screen; null without one.
     QRect trayArea() const;
+    // Where the tray icon of the program with process id `pid` lies once the tray host has
+    // embedded it and it is viewable; null before.
+    QRect trayIconArea(qint64 pid) const;
 
     Status headerStatus() const;
     // Whether the header band is shown: the pages are, and the login form is not. At the
@@ -95,6 +100,9 @@ public:
     Status trayStatus() const;
     bool waitForStatus(Status status, int timeoutMs);
     bool waitForTrayStatus(Status status, int timeoutMs);
+    // Polls every `pollMs`: a short period for timing a start.
+    bool waitForTrayIcon(qint64 pid, int timeoutMs, int pollMs);
+    bool waitForMainWindow(int timeoutMs, int pollMs);
 
     // Whether the program's log holds a tray message with `title` (and `text`, when given)
     // written after the driver's mark; waits up to `timeoutMs`.
@@ -105,6 +113,8 @@ public:
     // The steps of the user's main job.
     bool signIn(const QString& name, const QString& password);
     bool linkBuiltinClient();
+    // Logout on the account page, confirmed; returns once the tray icon shows disconnected.
+    bool logOut();
     bool openPage(Place selector);
     bool addTorrentFile(const QString& torrentPath, const QString& saveFolder);
     bool addMagnetLink(const QString& uri, const QString& saveFolder);
@@ -125,6 +135,7 @@ private:
     QString m_logPath;
     qint64 m_logMark = 0;
     quintptr m_window = 0;
+    qint64 m_lastClickTime = 0;
     QString m_error;
 };
 

@@ -13,6 +13,24 @@
 // right data while the program showed the tunnel up.
 //
 //   corvalis_userdriver screenshot FOLDER NAME     a picture of the whole screen
+//
+// The same steps one by one, for the benchmarks, each printing its figures as lines
+// "figure: NAME VALUE" (times in milliseconds; moments in milliseconds since the epoch):
+//   corvalis_userdriver start PROGRAM OUTPUT [--timeout SECONDS]
+//       starts PROGRAM detached (its output into the file OUTPUT) and times its main window
+//       and its tray icon: pid, started-at, main-window-ms, tray-icon-ms (embedded and viewable in the
+//       tray host), tray-icon-drawn-ms (showing a status colour)
+//   corvalis_userdriver connect --account NAME --password PASSWORD --log APPLOG
+//       signs in and links the built-in client: login-click, login-answered, link-click,
+//       then the tunnel's signs: protected (window), tray-connected, and
+//       connection-established-message (the tray message in the log)
+//   corvalis_userdriver reconnect --account NAME --password PASSWORD --log APPLOG
+//       the returning user: logs out, signs in again (no wizard); the same figures but
+//       link-click
+//   corvalis_userdriver add-torrent --torrent FILE --reference CONTENT --save FOLDER
+//       [--timeout SECONDS]   download-ms, from the folder dialog's close to the last byte
+//       on the disk, its data checked against CONTENT
+//   corvalis_userdriver exit   Exit from the tray menu, answered Yes
 
 #include "support/programdriver.h"
 
@@ -23,6 +41,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QDateTime>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -84,38 +104,54 @@ struct MainJob
     bool exitAfter = false;
 };
 
-bool waitForDownload(const MainJob& job, ProgramDriver& driver, const QElapsedTimer& sinceAdded)
+// Waits until the file holds every byte of the seeder's copy with the right data. Returns the
+// seconds from `sinceAdded` to the moment the file was seen whole (the check of its data does
+// not count), or -1 when the download did not complete.
+double waitForDownload(const MainJob& job, ProgramDriver& driver, const QElapsedTimer& sinceAdded)
 {
     const QString data = QDir(job.saveFolder).filePath(QFileInfo(job.reference).fileName());
     const qint64 total = QFileInfo(job.reference).size();
-    const QByteArray expected = fileDigest(job.reference);
     const QElapsedTimer& clock = sinceAdded;
     qint64 lastShown = -1;
     qint64 lastShownAt = -10000;
+    qint64 lastStatusAt = 0;
+    qint64 lastCheckAt = -1000;
     while (clock.elapsed() < qint64(job.timeoutSeconds) * 1000) {
         const qint64 stored = storedBytes(data);
-        if (stored != lastShown && clock.elapsed() - lastShownAt >= 2000) {
+        const qint64 now = clock.elapsed();
+        if (stored != lastShown && now - lastShownAt >= 2000) {
             say(QStringLiteral("download: %1% (%2 of %3)")
                     .arg(total ? stored * 100 / total : 0)
                     .arg(mebibytes(stored), mebibytes(total)));
             lastShown = stored;
-            lastShownAt = clock.elapsed();
+            lastShownAt = now;
         }
-        if (stored >= total && fileDigest(data) == expected) {
-            say(QStringLiteral("download: complete, %1 in %2 s from adding the torrent, SHA-256 %3 matches the seeder's")
-                    .arg(mebibytes(total))
-                    .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1)
-                    .arg(QString::fromLatin1(expected.left(16)) + QStringLiteral("…")));
-            return true;
+        // A file the engine allocated ahead holds every byte before the last piece arrives:
+        // then the check repeats until the data is right, at most once a second.
+        if (stored >= total && now - lastCheckAt >= 1000) {
+            lastCheckAt = now;
+            const QByteArray expected = fileDigest(job.reference);
+            if (fileDigest(data) == expected) {
+                const double seconds = double(now) / 1000.0;
+                say(QStringLiteral("download: complete, %1 in %2 s from adding the torrent, SHA-256 %3 matches the seeder's")
+                        .arg(mebibytes(total))
+                        .arg(seconds, 0, 'f', 1)
+                        .arg(QString::fromLatin1(expected.left(16)) + QStringLiteral("…")));
+                return seconds;
+            }
         }
-        if (driver.headerStatus() == ProgramDriver::Status::Disconnected) {
-            say(QStringLiteral("download: the tunnel went down"));
-            return false;
+        // A look at the window costs a screen grab: once a second is enough.
+        if (now - lastStatusAt >= 1000) {
+            lastStatusAt = now;
+            if (driver.headerStatus() == ProgramDriver::Status::Disconnected) {
+                say(QStringLiteral("download: the tunnel went down"));
+                return -1;
+            }
         }
-        QThread::msleep(500);
+        QThread::msleep(50);
     }
     say(QStringLiteral("download: not complete after %1 s").arg(job.timeoutSeconds));
-    return false;
+    return -1;
 }
 
 int runMainJob(const MainJob& job)
@@ -152,7 +188,7 @@ int runMainJob(const MainJob& job)
         return 1;
     QThread::msleep(1000);
     shot(QStringLiteral("04-client-downloading"));
-    const bool downloaded = waitForDownload(job, driver, sinceAdded);
+    const bool downloaded = waitForDownload(job, driver, sinceAdded) >= 0;
     const bool stillProtected = driver.headerStatus() == ProgramDriver::Status::Connected;
     step(QStringLiteral("tunnel still up"), stillProtected, driver);
     // Select the torrent, so that its details fill the lower tables.
@@ -178,13 +214,135 @@ int runMainJob(const MainJob& job)
     return downloaded && stillProtected ? 0 : 1;
 }
 
+// A figure for a benchmark script: "figure: NAME VALUE" on a line of its own.
+void figure(const char* name, qint64 value)
+{
+    std::printf("figure: %s %lld\n", name, static_cast<long long>(value));
+    std::fflush(stdout);
+}
+
+qint64 now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Starts the program, detached so that it outlives the driver, and times its first screens:
+// the main window and the tray icon embedded in the tray host, then drawn. The checks run
+// back to back (each a few X requests); a figure is the end of the check that first saw the
+// thing, so it may be late by one round of checks, never early.
+int startProgram(const QString& program, const QString& output, int timeoutSeconds)
+{
+    ProgramDriver driver;
+    QProcess process;
+    process.setProgram(program);
+    process.setStandardOutputFile(output);
+    process.setStandardErrorFile(output, QIODevice::Append);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 pid = 0;
+    const qint64 startedAt = now();
+    if (!process.startDetached(&pid)) {
+        say(QStringLiteral("cannot start %1").arg(program));
+        return 1;
+    }
+    figure("pid", pid);
+    figure("started-at", startedAt);
+    qint64 icon = -1;
+    qint64 drawn = -1;
+    qint64 window = -1;
+    int rounds = 0;
+    while (clock.elapsed() < qint64(timeoutSeconds) * 1000 && (icon < 0 || drawn < 0 || window < 0)) {
+        ++rounds;
+        if (icon < 0 && driver.trayIconArea(pid).isValid())
+            icon = clock.elapsed();
+        if (icon >= 0 && drawn < 0 && driver.trayStatus() != ProgramDriver::Status::Unknown)
+            drawn = clock.elapsed();
+        if (window < 0 && driver.waitForMainWindow(0, 0))
+            window = clock.elapsed();
+        QThread::msleep(5);
+    }
+    say(QStringLiteral("start: %1 rounds of checks, %2 ms a round").arg(rounds).arg(clock.elapsed() / qMax(rounds, 1)));
+    if (window >= 0)
+        figure("main-window-ms", window);
+    if (icon >= 0)
+        figure("tray-icon-ms", icon);
+    if (drawn >= 0)
+        figure("tray-icon-drawn-ms", drawn);
+    return icon >= 0 && drawn >= 0 && window >= 0 ? 0 : 1;
+}
+
+// Signs in, links the built-in client in the wizard and waits for the tunnel; the figures are
+// the moments (milliseconds since the epoch) of the clicks and of each sign of the tunnel. A
+// returning user (`again`) logs out first and signs in again: no wizard then.
+int connectTunnel(const MainJob& job, bool again)
+{
+    ProgramDriver driver(job.log);
+    if (!driver.waitForMainWindow(ProgramDriver::screenTimeoutMs))
+        return step(QStringLiteral("main window on the screen"), false, driver) ? 0 : 1;
+    if (again && !step(QStringLiteral("log out"), driver.logOut(), driver))
+        return 1;
+    driver.markLog();
+    if (!step(QStringLiteral("sign in as %1").arg(job.name), driver.signIn(job.name, job.password), driver))
+        return 1;
+    figure("login-click", driver.lastClickTime());
+    figure("login-answered", now());
+    if (!again) {
+        if (!step(QStringLiteral("link the built-in client"), driver.linkBuiltinClient(), driver))
+            return 1;
+        figure("link-click", driver.lastClickTime());
+    }
+    qint64 header = -1;
+    qint64 tray = -1;
+    qint64 message = -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000 && (header < 0 || tray < 0 || message < 0)) {
+        if (header < 0 && driver.headerStatus() == ProgramDriver::Status::Connected)
+            header = now();
+        if (tray < 0 && driver.trayStatus() == ProgramDriver::Status::Connected)
+            tray = now();
+        if (message < 0 && driver.waitForTrayMessage(QStringLiteral("Connection established"), QString(), 0))
+            message = now();
+        QThread::msleep(20);
+    }
+    if (header >= 0)
+        figure("protected", header);
+    if (tray >= 0)
+        figure("tray-connected", tray);
+    if (message >= 0)
+        figure("connection-established-message", message);
+    return step(QStringLiteral("tunnel up: window says Protected, tray icon connected, tray message"),
+                header >= 0 && tray >= 0 && message >= 0, driver) ? 0 : 1;
+}
+
+// Adds the torrent through the open and folder dialogs; the download's seconds count from the
+// moment the folder dialog is gone (the program has the torrent then).
+int addTorrent(const MainJob& job)
+{
+    ProgramDriver driver(job.log);
+    if (!step(QStringLiteral("main window on the screen"), driver.waitForMainWindow(ProgramDriver::screenTimeoutMs), driver))
+        return 1;
+    QDir().mkpath(job.saveFolder);
+    if (!step(QStringLiteral("add %1 through the open and folder dialogs").arg(job.torrent),
+              driver.addTorrentFile(job.torrent, job.saveFolder), driver))
+        return 1;
+    QElapsedTimer sinceAdded;
+    sinceAdded.start();
+    const double seconds = waitForDownload(job, driver, sinceAdded);
+    if (seconds < 0)
+        return 1;
+    figure("download-ms", qint64(seconds * 1000));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("main-job or screenshot"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("main-job, start, connect, reconnect, add-torrent, exit or screenshot"));
     const QCommandLineOption account(QStringLiteral("account"), QStringLiteral("name"), QStringLiteral("NAME"));
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("password"), QStringLiteral("PASSWORD"));
     const QCommandLineOption torrent(QStringLiteral("torrent"), QStringLiteral(".torrent file"), QStringLiteral("FILE"));
@@ -203,7 +361,15 @@ int main(int argc, char** argv)
         const QString path = ProgramDriver().saveScreenshot(arguments.at(1), arguments.at(2));
         return path.isEmpty() ? 1 : 0;
     }
-    if (command != QLatin1String("main-job")) {
+    if (command == QLatin1String("start") && arguments.size() == 3)
+        return startProgram(arguments.at(1), arguments.at(2), parser.value(timeout).toInt());
+    if (command == QLatin1String("exit")) {
+        ProgramDriver driver;
+        return step(QStringLiteral("Exit from the tray menu, answered Yes"), driver.chooseExit(true), driver) ? 0 : 1;
+    }
+    if (command != QLatin1String("main-job") && command != QLatin1String("connect")
+        && command != QLatin1String("reconnect")
+        && command != QLatin1String("add-torrent")) {
         parser.showHelp(2);
     }
     MainJob job;
@@ -216,6 +382,20 @@ int main(int argc, char** argv)
     job.log = parser.value(log);
     job.timeoutSeconds = parser.value(timeout).toInt();
     job.exitAfter = parser.isSet(exitAfter);
+    if (command == QLatin1String("connect") || command == QLatin1String("reconnect")) {
+        if (job.name.isEmpty() || job.log.isEmpty()) {
+            std::fprintf(stderr, "connect needs --account, --password and --log\n");
+            return 2;
+        }
+        return connectTunnel(job, command == QLatin1String("reconnect"));
+    }
+    if (command == QLatin1String("add-torrent")) {
+        if (job.torrent.isEmpty() || job.reference.isEmpty() || job.saveFolder.isEmpty()) {
+            std::fprintf(stderr, "add-torrent needs --torrent, --reference and --save\n");
+            return 2;
+        }
+        return addTorrent(job);
+    }
     if (job.name.isEmpty() || job.torrent.isEmpty() || job.reference.isEmpty() || job.saveFolder.isEmpty()
         || job.screenshots.isEmpty()) {
         std::fprintf(stderr, "main-job needs --account, --password, --torrent, --reference, --save and --screenshots\n");

@@ -67,6 +67,7 @@ private slots:
     void automaticChoice_data();
     void automaticChoice();
     void automaticChoiceWaitsForPendingMeasurements();
+    void automaticChoiceAtOnceWhenMeasured();
     void manualRow();
     void askAtStartupThenApply();
     void encryptionChange();
@@ -268,6 +269,20 @@ void TestMainPresenter::automaticChoiceWaitsForPendingMeasurements()
     QVERIFY(m_meters.report(2, -1));
     QVERIFY(TestSupport::waitUntil([&] { return !presenter->isAutoStartPending(); }, 3000));
     QCOMPARE(presenter->model()->sshServerParams(), serverParams(*presenter, 1));
+}
+
+void TestMainPresenter::automaticChoiceAtOnceWhenMeasured()
+{
+    storeSettings(true, true, UTorrentClient, ConnectionModel::Automatic, 0);
+    const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(m_meters.report(row, 40 - row * 10));
+    QVERIFY(TestSupport::waitUntil([&] { return !presenter->isAutoStartPending(); }, 3000));
+    // Signed in again: the latencies measured before choose the server at once, without
+    // waiting for the next tick.
+    emit m_window->main.viewSignals()->userAccountUpdated();
+    QVERIFY(!presenter->isAutoStartPending());
+    QCOMPARE(presenter->model()->sshServerParams(), serverParams(*presenter, 2));
 }
 
 void TestMainPresenter::manualRow()

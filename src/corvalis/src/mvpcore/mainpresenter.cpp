@@ -324,6 +324,9 @@ void MainPresenter::processServerSelection()
             connect(m_autoStartTimer, &QTimer::timeout, this, &MainPresenter::tryAutoStart);
         }
         m_autoStartTimer->start(autoStartIntervalMs);
+        // Latencies measured earlier (at the program's start, before a sign-in or the
+        // wizard) choose the server now; the ticks only wait for measurements still out.
+        tryAutoStart();
         return;
     }
 }

@@ -1,0 +1,317 @@
+#!/usr/bin/env bash
+# The whole program in figures, in one run, against the local service stack of scripts/run.sh
+# (three tunnel servers behind ping delays of 40, 15 and 90 ms, a tracker and a seeder of a
+# demo torrent reachable only through the servers' proxies), under Xvfb with a tray host,
+# driven as a user would by corvalis_userdriver:
+#   1. start: from starting qvclient to its tray icon embedded and viewable in the tray host
+#      (median of several starts, each in a fresh configuration that shows the login form);
+#   2. connect: from the click on Login to the tunnel up (window "Protected", tray icon, tray
+#      message "Connection established"), next to the moment the slowest server's first ping
+#      reply reached this host; the first-run wizard's step (linking the built-in client)
+#      counted apart;
+#   3. idle: resident memory and CPU of qvclient over a minute with the tunnel up and the
+#      built-in client seeding the demo torrent;
+#   4. download: the demo torrent through the program's tunnel, from adding it to the last byte
+#      (data checked), against the same torrent fetched by the reference client
+#      (tests/support/torrentpeer.py) through a bare `ssh -N -L` forward to the same server.
+# Each figure is printed with its target and PASS or MISS, with the machine's load before and
+# after (the machine may be shared).
+#
+# Needs root (network namespaces, raw sockets for watching the ping replies); without it the
+# script says so and ends with 0. It takes the machine-wide locks of the fixed ports 8443,
+# 26268, 26269 and 1080, as the tests do.
+#
+# Usage: bench/program/run.sh [--size MIB] [--starts N] [--idle SECONDS]
+# Environment: CORVALIS_BENCH_DIR  where the run keeps its logs (default: a new folder under
+#                                  /tmp); the downloaded data is removed at the end.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$here"
+
+size_mib=256
+starts=5
+idle_seconds=60
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size) size_mib=$2; shift ;;
+    --starts) starts=$2; shift ;;
+    --idle) idle_seconds=$2; shift ;;
+    *) echo "usage: $0 [--size MIB] [--starts N] [--idle SECONDS]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+say() { printf 'bench: %s\n' "$*"; }
+
+if [ "$(id -u)" -ne 0 ]; then
+  say "this benchmark needs root (network namespaces for the delayed servers, raw sockets to"
+  say "watch the ping replies); nothing was measured"
+  exit 0
+fi
+
+if [ -z "${CORVALIS_BENCH_LOCKED:-}" ]; then
+  bash scripts/install-deps.sh
+  bash scripts/build.sh build --target qvclient update-qv applauncher corvalis_userdriver >/dev/null
+  say "waiting for the locks of the ports 8443, 26268, 26269 and 1080"
+  # The tests' order of the same locks (cmake/CorvalisTest.cmake), so that no two runs deadlock.
+  exec env CORVALIS_BENCH_LOCKED=1 flock /tmp/corvalis-test-webport.lock \
+    flock /tmp/corvalis-test-tunnelports.lock bash "$0" --size "$size_mib" --starts "$starts" \
+    --idle "$idle_seconds"
+fi
+
+driver="$here/build/bin/corvalis_userdriver"
+qvclient="$here/build/bin/qvclient"
+run_dir=${CORVALIS_BENCH_DIR:-$(mktemp -d /tmp/corvalis-bench-program.XXXXXX)}
+mkdir -p "$run_dir"
+run_dir=$(cd "$run_dir" && pwd)
+export CORVALIS_STACK_STATE="$run_dir/stack"
+template="$run_dir/config-template"
+mkdir -p "$template"
+for f in user.conf app.conf clients.conf; do install -m 0600 "resources/config/$f" "$template/$f"; done
+export CORVALIS_CONFIG_DIR="$template"
+bare_port=26269
+load_before=$(uptime)
+
+. "$here/scripts/lib/demo-peers.sh"
+pids=()
+qvclient_pid=
+cleanup() {
+  local status=$?
+  trap - EXIT INT TERM
+  for p in ${qvclient_pid:+"$qvclient_pid"} "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  demo_peers_cleanup
+  wait 2>/dev/null || true
+  # The logs stay; the data (three copies of the demo content) goes.
+  rm -rf "$run_dir/demo/seeder/content" "$run_dir"/start-*/downloads "$run_dir/bare"
+  say "logs: $run_dir"
+  exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Figures: NAME VALUE from the driver's "figure: NAME VALUE" lines in the file $1.
+figure() { sed -n "s/^figure: $2 //p" "$1" | tail -1; }
+# Milliseconds as seconds with two decimals.
+seconds() { awk -v ms="$1" 'BEGIN { printf "%.2f", ms / 1000 }'; }
+verdict() { if [ "$1" -eq 1 ]; then echo PASS; else echo MISS; fi; }
+results=()
+result() { results+=("$*"); }
+
+start_demo_stack >/dev/null
+grep -q '^Peers: ' "$stack_log" || { say "the stack has no namespaces (see $stack_log)"; exit 1; }
+say "making and seeding the demo torrent ($size_mib MiB)"
+start_demo_peers "$size_mib"
+start_headless_display
+say "stack, peers and display up; load: $load_before"
+
+# The moments the servers' ping replies reach this host, whichever of the program's
+# measurements asked for them.
+servers=(198.19.1.2 198.19.2.2 198.19.3.2) # A 40 ms, B 15 ms, C 90 ms (scripts/local-stack.sh)
+slowest=198.19.3.2
+replies="$run_dir/ping-replies.txt"
+/usr/bin/python3 "$here/bench/program/pingwatch.py" "${servers[@]}" >"$replies" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do grep -q ready "$replies" && break; sleep 0.1; done
+# The first reply from $1 at or after the moment $2 (ms since the epoch).
+first_reply() { awk -v a="$1" -v t="$2" '$1 == "reply" && $2 == a && $3 >= t { print $3; exit }' "$replies"; }
+
+# 1. Starts, each in a configuration of its own; the last one goes on to the other figures.
+start_env() {
+  local dir=$1
+  mkdir -p "$dir/data" "$dir/state" "$dir/config" "$dir/home"
+  cp -a "$template" "$dir/data/Corvalis"
+  export HOME="$dir/home" XDG_DATA_HOME="$dir/data" XDG_STATE_HOME="$dir/state" \
+    XDG_CONFIG_HOME="$dir/config" CORVALIS_CONFIG_DIR="$dir/data/Corvalis"
+}
+# Ends the program of the pid and waits for it.
+end_program() {
+  local pid=$1
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+icon_ms=()
+for i in $(seq "$starts"); do
+  dir="$run_dir/start-$i"
+  out="$dir/driver.txt"
+  mkdir -p "$dir"
+  status=0
+  (start_env "$dir"; "$driver" start "$qvclient" "$dir/qvclient-output.txt" --timeout 30) >"$out" 2>&1 || status=$?
+  qvclient_pid=$(figure "$out" pid)
+  [ -n "$qvclient_pid" ] || { cat "$out"; say "qvclient did not start"; exit 1; }
+  if [ $status -ne 0 ]; then cat "$out"; say "start $i did not show its window and tray icon"; exit 1; fi
+  icon_ms+=("$(figure "$out" tray-icon-ms)")
+  started_at=$(figure "$out" started-at)
+  say "start $i: main window after $(figure "$out" main-window-ms) ms," \
+    "tray icon embedded after $(figure "$out" tray-icon-ms) ms, drawn after $(figure "$out" tray-icon-drawn-ms) ms"
+  if [ "$i" -lt "$starts" ]; then
+    end_program "$qvclient_pid"
+    qvclient_pid=
+    sleep 1
+  fi
+done
+median_icon=$(printf '%s\n' "${icon_ms[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+result "1. start to tray icon embedded: median $(seconds "$median_icon") s of $starts starts" \
+  "(each: ${icon_ms[*]} ms); target <= 0.50 s: $(verdict $((median_icon <= 500)))"
+
+# 2. Sign in against the three delayed servers, watching their ping replies arrive.
+start_env "$run_dir/start-$starts"
+applog="$XDG_STATE_HOME/Corvalis/applog.txt"
+out="$run_dir/connect.txt"
+if ! "$driver" connect --account "$demo_name" --password "$demo_password" --log "$applog" >"$out" 2>&1; then
+  cat "$out"; say "the tunnel did not come up"; exit 1
+fi
+login=$(figure "$out" login-click)
+answered=$(figure "$out" login-answered)
+link=$(figure "$out" link-click)
+protected=$(figure "$out" protected)
+tray=$(figure "$out" tray-connected)
+message=$(figure "$out" connection-established-message)
+connected=$protected
+[ "$message" -ge "$connected" ] || connected=$message
+for a in "${servers[@]}"; do
+  r=$(first_reply "$a" "$started_at")
+  if [ -n "$r" ]; then
+    say "first ping reply from $a: $((r - started_at)) ms after the start, $((r - login)) ms from the Login click"
+  else
+    say "first ping reply from $a: none"
+  fi
+done
+slow_reply=$(first_reply "$slowest" "$started_at")
+say "login: $((answered - login)) ms from the click to the page after the form;" \
+  "the wizard's last click (built-in client linked) $((link - login)) ms after the Login click"
+say "tunnel: window Protected $((protected - link)) ms, tray icon $((tray - link)) ms," \
+  "tray message $((message - link)) ms after the wizard's last click"
+if [ -n "$slow_reply" ]; then
+  # The tunnel cannot start before the wizard is done: the bound counts from the later of the
+  # slowest server's first reply and the wizard's last click.
+  from=$slow_reply
+  from_what="the slowest server's first ping reply"
+  if [ "$link" -gt "$from" ]; then from=$link; from_what="the wizard's last click (the slowest reply came earlier)"; fi
+  result "2a. first sign-in: Login click to connected $(seconds $((connected - login))) s, of which the driver's" \
+    "wizard step $(seconds $((link - login))) s; the slowest (90 ms) server's first ping reply came" \
+    "$(seconds $((slow_reply - started_at))) s after the program's start ($(seconds $((slow_reply - login))) s from the click);" \
+    "connected $(seconds $((connected - from))) s after $from_what; target <= 1.00 s: $(verdict $((connected - from <= 1000)))"
+else
+  result "2a. first sign-in: Login click to connected $(seconds $((connected - login))) s; no ping reply" \
+    "from the slowest server was seen; from the wizard's last click $(seconds $((connected - link))) s;" \
+    "target <= 1.00 s + 0.09 s: $(verdict $((connected - link <= 1090)))"
+fi
+
+# 4a. The download through the program's tunnel (it keeps seeding afterwards, for figure 3).
+out="$run_dir/download.txt"
+if ! "$driver" add-torrent --torrent "$demo_torrent" --reference "$content_path" \
+    --save "$run_dir/start-$starts/downloads" --log "$applog" >"$out" 2>&1; then
+  cat "$out"; say "the download through the program's tunnel did not complete"; exit 1
+fi
+program_ms=$(figure "$out" download-ms)
+say "program: $size_mib MiB in $(seconds "$program_ms") s, data checked"
+
+# 3. Idle with the tunnel up and the torrent seeding.
+tunnel_args=$(ps -o args= --ppid "$qvclient_pid" | grep -m1 '\bssh\b' || true)
+tunnel_pid=$(ps -o pid=,args= --ppid "$qvclient_pid" | awk '/ssh/ { print $1; exit }')
+server=$(grep -oE '198\.19\.[0-9]+\.[0-9]+' <<<"$tunnel_args" | head -1 || true)
+say "tunnel process: ${tunnel_args:-none found}"
+cpu_ticks() { local s; s=$(cat "/proc/$1/stat"); s=${s##*) }; awk '{ print $12 + $13 }' <<<"$s"; }
+rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+hz=$(getconf CLK_TCK)
+say "idle for $idle_seconds s"
+sleep 5 # the download's last writes and the completion's message settle
+ticks0=$(cpu_ticks "$qvclient_pid")
+tunnel_ticks0=$( [ -n "$tunnel_pid" ] && cpu_ticks "$tunnel_pid" || echo 0)
+rss_max=0
+for _ in $(seq "$idle_seconds"); do
+  sleep 1
+  r=$(rss_kib "$qvclient_pid")
+  [ "$r" -gt "$rss_max" ] && rss_max=$r
+done
+ticks1=$(cpu_ticks "$qvclient_pid")
+tunnel_ticks1=$( [ -n "$tunnel_pid" ] && cpu_ticks "$tunnel_pid" || echo 0)
+rss_end=$(rss_kib "$qvclient_pid")
+cpu=$(awk -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
+tunnel_cpu=$(awk -v t=$((tunnel_ticks1 - tunnel_ticks0)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
+rss_mb=$(awk -v k="$rss_max" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }')
+# Where the resident memory lies: anonymous (the program's own heap), file-backed (shared
+# libraries and fonts, and the torrent's data, which the engine maps to read and write it).
+status_kib() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
+data_file="$run_dir/start-$starts/downloads/$(basename "$content_path")"
+data_kib=$(awk -v f="$data_file" '/^[0-9a-f]+-[0-9a-f]+ / { m = (index($0, f) > 0) } m && $1 == "Rss:" { s += $2 } END { print s + 0 }' \
+  "/proc/$qvclient_pid/smaps")
+mib() { echo $(($1 / 1024)); }
+say "resident at the end: $(mib "$rss_end") MiB: anonymous $(mib "$(status_kib "$qvclient_pid" RssAnon)") MiB," \
+  "file-backed $(mib "$(status_kib "$qvclient_pid" RssFile)") MiB (of it the torrent's mapped data $(mib "$data_kib") MiB)," \
+  "shared memory $(mib "$(status_kib "$qvclient_pid" RssShmem)") MiB"
+result "3. idle $idle_seconds s, tunnel up, seeding: VmRSS $rss_mb MB at most ($((rss_end / 1024)) MiB at the end);" \
+  "target < 80 MB: $(verdict $((rss_max * 1024 < 80000000))); CPU $cpu % (utime+stime);" \
+  "target < 1 %: $(verdict "$(awk -v c="$cpu" 'BEGIN { print (c < 1) ? 1 : 0 }')");" \
+  "the tunnel's ssh process apart: $tunnel_cpu %"
+
+# 2b. The returning user: log out, sign in again; no wizard this time.
+out="$run_dir/reconnect.txt"
+reconnect_from=$(date +%s%3N)
+if "$driver" reconnect --account "$demo_name" --password "$demo_password" --log "$applog" >"$out" 2>&1; then
+  login=$(figure "$out" login-click)
+  protected=$(figure "$out" protected)
+  message=$(figure "$out" connection-established-message)
+  connected=$protected
+  [ "$message" -ge "$connected" ] || connected=$message
+  slow_reply=$(first_reply "$slowest" "$reconnect_from")
+  say "sign-in again: window Protected $((protected - login)) ms, tray icon" \
+    "$(($(figure "$out" tray-connected) - login)) ms, tray message $((message - login)) ms after the Login click;" \
+    "slowest server's first ping reply since the logout: ${slow_reply:+$((slow_reply - login)) ms from the click}${slow_reply:-none}"
+  from=$login
+  from_what="the Login click"
+  if [ -n "$slow_reply" ] && [ "$slow_reply" -gt "$from" ]; then from=$slow_reply; from_what="the slowest server's first ping reply"; fi
+  result "2b. sign-in again (wizard done): Login click to connected $(seconds $((connected - login))) s;" \
+    "connected $(seconds $((connected - from))) s after $from_what; target <= 1.00 s: $(verdict $((connected - from <= 1000)))"
+else
+  cat "$out"
+  result "2b. sign-in again (wizard done): FAILED (see $out)"
+fi
+
+out="$run_dir/exit.txt"
+"$driver" exit >"$out" 2>&1 || { cat "$out"; say "Exit from the tray menu failed; ending qvclient"; }
+for _ in $(seq 300); do kill -0 "$qvclient_pid" 2>/dev/null || break; sleep 0.1; done
+end_program "$qvclient_pid"
+qvclient_pid=
+
+# 4b. The same torrent by the reference client through a bare ssh forward to the same server.
+[ -n "$server" ] || { say "the program's tunnel server is unknown"; exit 1; }
+ca=$("$here/localservice/service" --state "$CORVALIS_STACK_STATE/service" ca-path)
+reply=$(curl -sS --cacert "$ca" --data-urlencode "login=$demo_name" \
+  --data-urlencode "password=$(printf '%s' "$demo_password" | md5sum | cut -d' ' -f1)" \
+  --data-urlencode appID=2 "https://127.0.0.1:8443/api/index.php?mod=login2")
+ssh_login=$(sed -n 's/.*<sshlogin>\([^<]*\)<\/sshlogin>.*/\1/p' <<<"$reply")
+ssh_password=$(sed -n 's/.*<sshpwd>\([^<]*\)<\/sshpwd>.*/\1/p' <<<"$reply")
+[ -n "$ssh_login" ] && [ -n "$ssh_password" ] || { say "the service gave no SSH login"; exit 1; }
+(umask 077 && printf '%s\n' "$ssh_password" >"$run_dir/ssh-password" \
+  && printf '#!/bin/sh\ncat %q\n' "$run_dir/ssh-password" >"$run_dir/askpass" && chmod 0700 "$run_dir/askpass")
+ssh_started=$(date +%s%3N)
+SSH_ASKPASS="$run_dir/askpass" SSH_ASKPASS_REQUIRE=force setsid /usr/bin/ssh -N \
+  -o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no -o PubkeyAuthentication=no \
+  -o ExitOnForwardFailure=yes -L "127.0.0.1:$bare_port:$server:1080" -p 2222 -l "$ssh_login" "$server" \
+  </dev/null >"$run_dir/bare-ssh.txt" 2>&1 &
+pids+=($!)
+for _ in $(seq 1000); do (exec 3<>"/dev/tcp/127.0.0.1/$bare_port") 2>/dev/null && break; sleep 0.01; done
+say "bare ssh -L forward accepts $(($(date +%s%3N) - ssh_started)) ms after starting ssh"
+out="$run_dir/bare.txt"
+/usr/bin/python3 tests/support/torrentpeer.py fetch --torrent "$demo_torrent" --save "$run_dir/bare" \
+  --proxy "127.0.0.1:$bare_port" --user "$ssh_login" --password "$ssh_password" >"$out" 2>&1 \
+  || { cat "$out" "$run_dir/bare-ssh.txt"; say "the download through the bare forward failed"; exit 1; }
+bare_ms=$(awk '$1 == "done" { printf "%d", $2 * 1000 }' "$out")
+cmp -s "$content_path" "$run_dir/bare/$(basename "$content_path")" \
+  || { say "the bare forward's download differs from the seeder's copy"; exit 1; }
+say "bare ssh -L forward to $server: $size_mib MiB in $(seconds "$bare_ms") s, data checked"
+ratio=$(awk -v p="$program_ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", b / p }')
+result "4. download of $size_mib MiB through $server: program $(seconds "$program_ms") s" \
+  "($(awk -v p="$program_ms" -v m="$size_mib" 'BEGIN { printf "%.1f", m * 1000 / p }') MiB/s)," \
+  "bare ssh -L forward with the reference client $(seconds "$bare_ms") s" \
+  "($(awk -v b="$bare_ms" -v m="$size_mib" 'BEGIN { printf "%.1f", m * 1000 / b }') MiB/s):" \
+  "${ratio}x; target >= 0.80x: $(verdict "$(awk -v r="$ratio" 'BEGIN { print (r >= 0.8) ? 1 : 0 }')")"
+
+echo
+echo "Corvalis program benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores"
+echo "load before: $load_before"
+echo "load after:  $(uptime)"
+printf '%s\n' "${results[@]}" | sort -V
