@@ -98,7 +98,9 @@ public:
     // written after the driver's mark; waits up to `timeoutMs`.
     bool waitForTrayMessage(const QString& title, const QString& text, int timeoutMs);
     // Whether the program's log holds a message box with `title` whose text begins with
-    // `text`, written after the driver's mark; the log records every box the program shows.
+    // `text`, written after the driver's mark; the log records every box the program shows
+    // (but drops a line that repeats the one before it: the same box twice in a row is
+    // logged once).
     bool waitForMessageBox(const QString& title, const QString& text, int timeoutMs);
     // Later waits for tray messages and boxes only look at what the log gains from here on.
     void markLog();
