@@ -13,7 +13,9 @@
 // - Tray messages: no notification service runs on the display, so Qt shows its own balloon
 //   next to the icon: a new visible window of the program just below the tray host. The
 //   balloon's text is not readable off the screen; the program writes every message it shows
-//   in the tray to its log ("Tray message: TITLE: TEXT"), and the test reads it there.
+//   in the tray to its log ("Tray message: TITLE: TEXT"), and the test reads it there. A
+//   balloon still up from an earlier message is clicked away first, so that the one the test
+//   then sees belongs to the message it waits for.
 // - Message boxes: found on the screen by their titles; their texts in the program's log,
 //   which records every box it shows ("Message box: TITLE: TEXT").
 // - Everything else through files, the stand-in's database, processes and sockets; the test
