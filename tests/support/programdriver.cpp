@@ -111,6 +111,8 @@ ProgramDriver::PlaceInfo ProgramDriver::placeInfo(Place place)
     case Place::LogoutButton: return {{16 + 268 + 50, page + 4 + 78 + 17}, "unlinkButton"};
     case Place::SupportQuestion: return {{440, page + 194 + 84}, "questionText"};
     case Place::SupportSendButton: return {{720, page + 376 + 18}, "sendDataButton"};
+    // Rows are 38 pixels high.
+    case Place::SecondTorrentRow: return {{185, page + 96 + 38}, "torrentsTableView"};
     }
     return {{}, ""};
 }
@@ -344,6 +346,13 @@ bool ProgramDriver::waitForTrayMessage(const QString& title, const QString& text
         || fail(QStringLiteral("no tray message \"%1\" in the log").arg(title));
 }
 
+bool ProgramDriver::waitForMessageBox(const QString& title, const QString& text, int timeoutMs)
+{
+    const QByteArray expected = "Message box: " + title.toUtf8() + ": " + text.toUtf8();
+    return pollUntil([&] { return logTail().contains(expected); }, timeoutMs)
+        || fail(QStringLiteral("no message box \"%1\" in the log").arg(title));
+}
+
 bool ProgramDriver::signIn(const QString& name, const QString& password)
 {
     if (!m_window && !waitForMainWindow(screenTimeoutMs))
@@ -426,24 +435,100 @@ bool ProgramDriver::addMagnetLink(const QString& uri, const QString& saveFolder)
         && enterPathInDialog(QStringLiteral("Corvalis"), uri) && chooseFolder(saveFolder);
 }
 
-bool ProgramDriver::chooseExit(bool confirm)
+bool ProgramDriver::openTrayMenu()
 {
-    const QRect tray = trayArea();
-    if (!tray.isValid())
+    QRect tray;
+    // The host's window may be out of sight for a moment while it lays out its icons.
+    if (!pollUntil([&] { return (tray = trayArea()).isValid(); }, screenTimeoutMs))
         return fail(QStringLiteral("no tray host on the screen"));
     if (!clickOnScreen(tray.center(), Qt::RightButton))
         return fail(QStringLiteral("xdotool cannot click"));
     QThread::msleep(500);
+    return true;
+}
+
+bool ProgramDriver::chooseExitFromTrayMenu(quintptr* dialog)
+{
+    *dialog = 0;
     // Up from a fresh menu selects its last entry, Exit.
-    if (!key(QStringLiteral("Up")) || !key(QStringLiteral("Return")))
+    if (!openTrayMenu() || !key(QStringLiteral("Up")) || !key(QStringLiteral("Return")))
         return false;
-    const quintptr dialog = waitForWindow(QStringLiteral("Corvalis"), 3000);
+    *dialog = waitForWindow(QStringLiteral("Corvalis"), 3000);
+    if (*dialog)
+        QThread::msleep(300);
+    return true;
+}
+
+bool ProgramDriver::answerWindow(quintptr window, const QString& keys)
+{
+    return key(keys) && waitForWindowGone(window, screenTimeoutMs);
+}
+
+bool ProgramDriver::chooseExit(bool confirm)
+{
+    quintptr dialog = 0;
+    if (!chooseExitFromTrayMenu(&dialog))
+        return false;
     if (!dialog)
         return true; // the program does not ask
-    QThread::msleep(300);
     // Yes is the dialog's default button; Escape is its No.
-    return key(confirm ? QStringLiteral("Return") : QStringLiteral("Escape"))
-        && waitForWindowGone(dialog, screenTimeoutMs);
+    return answerWindow(dialog, confirm ? QStringLiteral("Return") : QStringLiteral("Escape"));
+}
+
+QList<QRect> ProgramDriver::programWindows(qint64 pid) const
+{
+    const CommandResult result = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--pid"), QString::number(pid)});
+    QList<QRect> areas;
+    for (const QByteArray& line : result.output.split('\n')) {
+        bool ok = false;
+        const quintptr window = line.trimmed().toULongLong(&ok);
+        if (!ok || window == m_window)
+            continue;
+        const QRect area = viewableWindowArea(window);
+        if (area.isValid())
+            areas.append(area);
+    }
+    return areas;
+}
+
+QRect ProgramDriver::waitForBalloon(qint64 pid, int timeoutMs)
+{
+    const QRect tray = trayArea();
+    if (!tray.isValid()) {
+        fail(QStringLiteral("no tray host on the screen"));
+        return QRect();
+    }
+    // The icon's own window lies inside the tray host; the balloon points at the icon from
+    // below it.
+    const QRect near = tray.adjusted(-400, 0, 0, 300);
+    QRect balloon;
+    pollUntil([&] {
+        for (const QRect& area : programWindows(pid)) {
+            if (!tray.contains(area) && near.intersects(area)) {
+                balloon = area;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    if (balloon.isNull())
+        fail(QStringLiteral("no balloon at the tray icon"));
+    return balloon;
+}
+
+bool ProgramDriver::dismissBalloon(qint64 pid)
+{
+    const QString error = m_error;
+    const QRect balloon = waitForBalloon(pid, 0);
+    m_error = error;
+    if (balloon.isNull())
+        return true;
+    // A click on the balloon closes it, as it does for the user.
+    if (!clickOnScreen(balloon.center()))
+        return fail(QStringLiteral("xdotool cannot click"));
+    return pollUntil([&] { return waitForBalloon(pid, 0).isNull(); }, screenTimeoutMs)
+        || fail(QStringLiteral("the balloon stays on the screen"));
 }
 
 QString ProgramDriver::saveScreenshot(const QString& folder, const QString& name) const

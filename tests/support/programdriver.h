@@ -46,6 +46,7 @@ public:
         LogoutButton,
         SupportQuestion,
         SupportSendButton,
+        SecondTorrentRow,
     };
 
     struct PlaceInfo
@@ -107,7 +108,12 @@ public:
     // Whether the program's log holds a tray message with `title` (and `text`, when given)
     // written after the driver's mark; waits up to `timeoutMs`.
     bool waitForTrayMessage(const QString& title, const QString& text, int timeoutMs);
-    // Later waits for tray messages only look at what the log gains from here on.
+    // Whether the program's log holds a message box with `title` whose text begins with
+    // `text`, written after the driver's mark; the log records every box the program shows
+    // (but drops a line that repeats the one before it: the same box twice in a row is
+    // logged once).
+    bool waitForMessageBox(const QString& title, const QString& text, int timeoutMs);
+    // Later waits for tray messages and boxes only look at what the log gains from here on.
     void markLog();
 
     // The steps of the user's main job.
@@ -120,6 +126,23 @@ public:
     bool addMagnetLink(const QString& uri, const QString& saveFolder);
     // Right-clicks the tray icon and chooses Exit; answers the close dialog when it comes.
     bool chooseExit(bool confirm);
+    // Right-clicks the tray icon; its menu is open afterwards (Escape closes it).
+    bool openTrayMenu();
+    // Chooses Exit from the tray menu; `dialog` gets the close dialog that asks, or 0 when
+    // none came.
+    bool chooseExitFromTrayMenu(quintptr* dialog);
+    // Presses `keys` in the window on top (a box: "Return" for its default button, "Escape"
+    // for its No) and waits for `window` to go.
+    bool answerWindow(quintptr window, const QString& keys);
+
+    // The visible windows of the process `pid` other than the main window.
+    QList<QRect> programWindows(qint64 pid) const;
+    // A window of the process `pid` next to the tray host but outside it, as Qt's own balloon
+    // of a tray message appears when no notification service runs; null after the time.
+    QRect waitForBalloon(qint64 pid, int timeoutMs);
+    // Clicks away the balloon of the process `pid` if one is shown, so that the next one to
+    // appear is a new message's.
+    bool dismissBalloon(qint64 pid);
 
     // Saves the whole screen as `folder`/`name`.png; the path, or empty on failure.
     QString saveScreenshot(const QString& folder, const QString& name) const;

@@ -3,6 +3,7 @@
 #include "gui/clientrestartdialog.h"
 #include "mvpcore/viewsignals.h"
 
+#include <QDebug>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -93,6 +94,8 @@ MvpCore::IDialogs::Button WidgetDialogs::showMessage(const Message& message)
         box->setDefaultButton(QMessageBox::StandardButton(message.defaultButton));
     box->setEscapeButton(QMessageBox::StandardButton(escape));
 
+    // The log keeps what the user was told, as with the tray's messages.
+    qDebug().noquote() << QStringLiteral("Message box: %1: %2").arg(message.title, message.text);
     box->exec();
     if (!box)
         return escape;
