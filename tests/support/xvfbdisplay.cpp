@@ -4,6 +4,7 @@
 #include "support/waits.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 
 namespace TestSupport {
@@ -33,30 +34,52 @@ XvfbDisplay::~XvfbDisplay()
 
 bool XvfbDisplay::start(int timeoutMs)
 {
+    // The display number is chosen here, from the lock files every X server of the machine
+    // leaves in /tmp, rather than by Xvfb's -displayfd alone: that choice only asks whether
+    // the server's socket can be made, and in a network namespace of its own (as the
+    // whole-program tests run) the abstract socket always can, so two tests could take the
+    // same number, and the later one's socket file would take the other's clients.
+    QDeadlineTimer deadline(timeoutMs);
+    for (int number = firstDisplayNumber; number < lastDisplayNumber && !deadline.hasExpired(); ++number) {
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))
+            || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            continue;
+        if (startOn(number, deadline))
+            return true;
+    }
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("no free display number");
+    return false;
+}
+
+bool XvfbDisplay::startOn(int number, const QDeadlineTimer& deadline)
+{
     m_xvfb = std::make_unique<QProcess>();
-    // -displayfd: Xvfb picks a free display and prints its number once it accepts clients;
-    // -noreset keeps it from resetting (and refusing connections) whenever the last program ends.
-    m_xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+    // Xvfb takes the number's lock file itself and ends at once when another server has it;
+    // -displayfd prints the number once it accepts clients; -noreset keeps it from resetting
+    // (and refusing connections) whenever the last program ends.
+    m_xvfb->start(QStringLiteral("Xvfb"), {QLatin1Char(':') + QString::number(number),
+                                          QStringLiteral("-displayfd"), QStringLiteral("1"),
                                           QStringLiteral("-noreset"),
                                           QStringLiteral("-screen"), QStringLiteral("0"),
                                           QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
                                           QStringLiteral("tcp")});
-    if (!m_xvfb->waitForStarted(timeoutMs)) {
+    if (!m_xvfb->waitForStarted(int(qMax<qint64>(deadline.remainingTime(), 1)))) {
         m_error = QStringLiteral("Xvfb did not start: ") + m_xvfb->errorString();
         return false;
     }
-    QByteArray number;
-    QDeadlineTimer deadline(timeoutMs);
-    while (!number.contains('\n') && !deadline.hasExpired() && m_xvfb->state() == QProcess::Running) {
+    QByteArray ready;
+    while (!ready.contains('\n') && !deadline.hasExpired() && m_xvfb->state() == QProcess::Running) {
         m_xvfb->waitForReadyRead(100);
-        number += m_xvfb->readAllStandardOutput();
+        ready += m_xvfb->readAllStandardOutput();
     }
-    if (!number.contains('\n')) {
+    if (!ready.contains('\n')) {
         m_error = QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(m_xvfb->readAllStandardError());
         stop();
         return false;
     }
-    m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    m_error.clear();
+    m_name = QLatin1Char(':') + QString::number(number);
     return true;
 }
 

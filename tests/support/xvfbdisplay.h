@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -40,6 +41,10 @@ public:
     bool answer(const QString& windowId, const QString& key = QStringLiteral("Return")) const;
 
 private:
+    static constexpr int firstDisplayNumber = 100;
+    static constexpr int lastDisplayNumber = 1000;
+
+    bool startOn(int number, const QDeadlineTimer& deadline);
     bool runTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
                  int timeoutMs = 5000) const;
 
