@@ -54,29 +54,17 @@ else
   mkdir -p "$run_dir"
 fi
 
+. "$here/scripts/lib/demo-peers.sh"
 config="${XDG_DATA_HOME:-$HOME/.local/share}/Corvalis"
-mkdir -p "$config"
-for f in user.conf app.conf clients.conf; do
-  if [ ! -e "$config/$f" ]; then
-    install -m 0600 "resources/config/$f" "$config/$f"
-  fi
-done
+seed_config "$config"
 export CORVALIS_CONFIG_DIR="$config"
 
-. "$here/scripts/lib/demo-peers.sh"
 pids=()
 qvclient_pid=
 cleanup() {
   local status=$?
   trap - EXIT INT TERM
-  # qvclient first, while the stack still runs: it ends on SIGTERM as on Exit, closing its
-  # tunnel. Whatever it leaves behind after a bounded wait goes with it.
-  if [ -n "${qvclient_pid:-}" ] && kill -0 "$qvclient_pid" 2>/dev/null; then
-    kill "$qvclient_pid" 2>/dev/null || true
-    for _ in $(seq 150); do kill -0 "$qvclient_pid" 2>/dev/null || break; sleep 0.1; done
-    pkill -KILL -P "$qvclient_pid" 2>/dev/null || true
-    kill -KILL "$qvclient_pid" 2>/dev/null || true
-  fi
+  end_program "$qvclient_pid"
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   demo_peers_cleanup
   wait 2>/dev/null || true

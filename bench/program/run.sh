@@ -65,20 +65,20 @@ run_dir=${CORVALIS_BENCH_DIR:-$(mktemp -d /tmp/corvalis-bench-program.XXXXXX)}
 mkdir -p "$run_dir"
 run_dir=$(cd "$run_dir" && pwd)
 export CORVALIS_STACK_STATE="$run_dir/stack"
+. "$here/scripts/lib/demo-peers.sh"
 template="$run_dir/config-template"
-mkdir -p "$template"
-for f in user.conf app.conf clients.conf; do install -m 0600 "resources/config/$f" "$template/$f"; done
+seed_config "$template"
 export CORVALIS_CONFIG_DIR="$template"
 bare_port=26269
 load_before=$(uptime)
 
-. "$here/scripts/lib/demo-peers.sh"
 pids=()
 qvclient_pid=
 cleanup() {
   local status=$?
   trap - EXIT INT TERM
-  for p in ${qvclient_pid:+"$qvclient_pid"} "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  end_program "$qvclient_pid"
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   demo_peers_cleanup
   wait 2>/dev/null || true
   # The logs stay; the data (three copies of the demo content) goes.
@@ -122,13 +122,6 @@ start_env() {
   cp -a "$template" "$dir/data/Corvalis"
   export HOME="$dir/home" XDG_DATA_HOME="$dir/data" XDG_STATE_HOME="$dir/state" \
     XDG_CONFIG_HOME="$dir/config" CORVALIS_CONFIG_DIR="$dir/data/Corvalis"
-}
-# Ends the program of the pid and waits for it.
-end_program() {
-  local pid=$1
-  kill "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
 }
 
 icon_ms=()

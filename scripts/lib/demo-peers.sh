@@ -9,6 +9,8 @@
 #                                   peers_address, info_hash, demo_torrent, content_path,
 #                                   magnet, announce, seeder_port
 # Both end the script (exit 1) on a failure they cannot go past.
+#   seed_config DIR                 the settings templates into DIR where a file is missing
+#   end_program PID                 ends a started qvclient and whatever it left running
 
 seeder_started=0
 
@@ -17,6 +19,27 @@ demo_peers_cleanup() {
     echo quit >&"${SEEDER[1]}" 2>/dev/null || true
   fi
   bash "$here/scripts/local-stack.sh" stop >/dev/null 2>&1 || true
+}
+
+seed_config() {
+  local dir=$1 f
+  mkdir -p "$dir"
+  for f in user.conf app.conf clients.conf; do
+    if [ ! -e "$dir/$f" ]; then
+      install -m 0600 "$here/resources/config/$f" "$dir/$f"
+    fi
+  done
+}
+
+# qvclient ends on SIGTERM as on Exit, closing its tunnel; after a bounded wait whatever it
+# left running (the tunnel's ssh) goes with it. Call it while the stack still runs.
+end_program() {
+  local pid=$1
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  pkill -KILL -P "$pid" 2>/dev/null || true
+  kill -KILL "$pid" 2>/dev/null || true
 }
 
 start_demo_stack() {
