@@ -1,6 +1,7 @@
 #include "support/programfixture.h"
 
 #include "support/files.h"
+#include "support/netnamespace.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,6 +52,26 @@ QList<qint64> descendants(qint64 pid)
 }
 
 } // namespace
+
+namespace {
+bool s_isolated = false;
+QString s_isolationProblem;
+} // namespace
+
+void ProgramFixture::enterIsolation()
+{
+    s_isolated = NetworkNamespace::enterPrivateNamespace(&s_isolationProblem);
+}
+
+bool ProgramFixture::isolated()
+{
+    return s_isolated;
+}
+
+QString ProgramFixture::isolationProblem()
+{
+    return s_isolationProblem;
+}
 
 ProgramFixture::ProgramFixture() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/guitest.h"
 #include "support/programdriver.h"
 #include "support/seederfixture.h"
 #include "support/servicefixture.h"
@@ -27,6 +28,13 @@ namespace TestSupport {
 class ProgramFixture
 {
 public:
+    // The start of a whole-program test's main(), before any thread exists (every thread of
+    // the process then lives in the namespace): enters a network namespace of its own.
+    static void enterIsolation();
+    // Whether that worked, and why not: tests skip with the reason.
+    static bool isolated();
+    static QString isolationProblem();
+
     struct Options
     {
         QString programPath; // qvclient
@@ -93,3 +101,19 @@ private:
 };
 
 } // namespace TestSupport
+
+// main() of a whole-program test: a network namespace of its own, then `TestObject` on a
+// private display with a tray host.
+#define CORVALIS_PROGRAM_TEST_MAIN(TestObject)                                               \
+    int main(int argc, char** argv)                                                          \
+    {                                                                                        \
+        TestSupport::ProgramFixture::enterIsolation();                                       \
+        return TestSupport::runOnXvfb(                                                       \
+            argc, argv,                                                                      \
+            [](int count, char** arguments) {                                                \
+                QApplication app(count, arguments);                                          \
+                TestObject test;                                                             \
+                return QTest::qExec(&test, count, arguments);                                \
+            },                                                                               \
+            TestSupport::DisplayExtras::TrayHost);                                           \
+    }

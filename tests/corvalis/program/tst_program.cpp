@@ -24,7 +24,6 @@
 #include "support/echoserver.h"
 #include "support/files.h"
 #include "support/guitest.h"
-#include "support/netnamespace.h"
 #include "support/programfixture.h"
 #include "support/screendriver.h"
 #include "support/socksclient.h"
@@ -171,9 +170,6 @@ QStringList accountKeys(const QString& userConf)
     return settings.childKeys();
 }
 
-bool s_isolated = false;
-QString s_isolationProblem;
-
 } // namespace
 
 class TestProgram : public QObject
@@ -236,8 +232,8 @@ bool TestProgram::balloonShown()
 
 void TestProgram::initTestCase()
 {
-    if (!s_isolated)
-        QSKIP(qPrintable(QStringLiteral("needs root and a network namespace of its own: ") + s_isolationProblem));
+    if (!ProgramFixture::isolated())
+        QSKIP(qPrintable(QStringLiteral("needs root and a network namespace of its own: ") + ProgramFixture::isolationProblem()));
     ProgramFixture::Options options;
     options.programPath = QStringLiteral(CORVALIS_QVCLIENT);
     QVERIFY2(m_fixture.start(options), qPrintable(m_fixture.errorString()));
@@ -521,18 +517,6 @@ void TestProgram::exitAsksFirst()
     QCOMPARE(exitCode, 0);
 }
 
-int main(int argc, char** argv)
-{
-    // Before any thread exists, so that every thread of the process lives in it.
-    s_isolated = TestSupport::NetworkNamespace::enterPrivateNamespace(&s_isolationProblem);
-    return TestSupport::runOnXvfb(
-        argc, argv,
-        [](int count, char** arguments) {
-            QApplication app(count, arguments);
-            TestProgram test;
-            return QTest::qExec(&test, count, arguments);
-        },
-        TestSupport::DisplayExtras::TrayHost);
-}
+CORVALIS_PROGRAM_TEST_MAIN(TestProgram)
 
 #include "tst_program.moc"

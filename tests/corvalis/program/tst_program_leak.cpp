@@ -24,7 +24,6 @@
 
 #include "support/guitest.h"
 #include "support/iproute.h"
-#include "support/netnamespace.h"
 #include "support/packetcounter.h"
 #include "support/programfixture.h"
 #include "support/screenshots.h"
@@ -127,9 +126,6 @@ QStringList killSshSessions(const QString& login)
     return servers;
 }
 
-bool s_isolated = false;
-QString s_isolationProblem;
-
 } // namespace
 
 class TestProgramLeak : public QObject
@@ -154,9 +150,9 @@ private:
 
 void TestProgramLeak::initTestCase()
 {
-    if (!s_isolated)
+    if (!ProgramFixture::isolated())
         QSKIP(qPrintable(QStringLiteral("LEAK ORACLE SKIPPED: needs root and a network namespace of its own: ")
-                         + s_isolationProblem));
+                         + ProgramFixture::isolationProblem()));
 }
 
 void TestProgramLeak::cleanup()
@@ -286,18 +282,6 @@ void TestProgramLeak::breakTunnelUnderDownload()
     verifyNoLeak();
 }
 
-int main(int argc, char** argv)
-{
-    // Before any thread exists, so that every thread of the process lives in it.
-    s_isolated = TestSupport::NetworkNamespace::enterPrivateNamespace(&s_isolationProblem);
-    return TestSupport::runOnXvfb(
-        argc, argv,
-        [](int count, char** arguments) {
-            QApplication app(count, arguments);
-            TestProgramLeak test;
-            return QTest::qExec(&test, count, arguments);
-        },
-        TestSupport::DisplayExtras::TrayHost);
-}
+CORVALIS_PROGRAM_TEST_MAIN(TestProgramLeak)
 
 #include "tst_program_leak.moc"

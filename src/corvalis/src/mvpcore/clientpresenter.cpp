@@ -1,6 +1,7 @@
 #include "mvpcore/clientpresenter.h"
 
 #include "core/applicationsettings.h"
+#include "mvpcore/clientchoice.h"
 #include "mvpcore/clientmodel.h"
 #include "mvpcore/iclientview.h"
 #include "mvpcore/idialogs.h"
@@ -121,10 +122,7 @@ void ClientPresenter::serializeModel()
     appSettings->setClientParams({int(type), true});
     appSettings->write();
     ApplicationSettings::GeneralParams general = appSettings->generalParams();
-    general.useBuiltinClient = type == Torrent::Client::UndefinedClient;
-    // These two are pointed at the server's own proxy, never at the local tunnel.
-    if (type == Torrent::Client::UTorrentClient || type == Torrent::Client::BitTorrentClient)
-        general.useTunnel = false;
+    applyClientChoice(general, type);
     appSettings->setGeneralParams(general);
     if (!appSettings->write())
         qWarning() << "Unable to save the torrent client settings:" << appSettings->errorString();

@@ -1,6 +1,7 @@
 #include "mvpcore/connectionpresenter.h"
 
 #include "core/applicationsettings.h"
+#include "mvpcore/clientchoice.h"
 #include "mvpcore/clientmodel.h"
 #include "mvpcore/iconnectionview.h"
 #include "mvpcore/idialogs.h"
@@ -101,9 +102,7 @@ void ConnectionPresenter::serializeModel()
     general.silentStart = true;
     general.showTrayNotifications = m_model->showTrayNotifications();
     general.showConnectionErrors = true;
-    general.useBuiltinClient = type == Torrent::Client::UndefinedClient;
-    if (type == Torrent::Client::UTorrentClient || type == Torrent::Client::BitTorrentClient)
-        general.useTunnel = false;
+    applyClientChoice(general, type);
     settings->setGeneralParams(general);
     if (!settings->write())
         qWarning() << "Unable to save the connection settings:" << settings->errorString();
