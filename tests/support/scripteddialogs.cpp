@@ -23,7 +23,7 @@ Answer ScriptedDialogs::take(QQueue<Answer>& answers, const Request& request,
 int ScriptedDialogs::pendingAnswerCount() const
 {
     return int(m_messageAnswers.size() + m_fileAnswers.size() + m_folderAnswers.size()
-               + m_textAnswers.size() + m_restartAnswers.size());
+               + m_textAnswers.size() + m_restartAnswers.size() + m_hostKeyAnswers.size());
 }
 
 MvpCore::IDialogs::Button ScriptedDialogs::showMessage(const Message& message)
@@ -83,6 +83,18 @@ ScriptedDialogs::askClientRestart(const ClientRestartRequest& restartRequest)
     request.alwaysAsk = restartRequest.alwaysAsk;
     return take(m_restartAnswers, request,
                 ClientRestartAnswer{ClientRestartAnswer::Rejected, restartRequest.alwaysAsk});
+}
+
+MvpCore::IDialogs::HostKeyAnswer ScriptedDialogs::askHostKeyChange(const HostKeyRequest& hostKeyRequest)
+{
+    Request request;
+    request.kind = Kind::HostKey;
+    request.parent = hostKeyRequest.parent;
+    request.title = hostKeyRequest.title;
+    request.text = hostKeyRequest.serverName + QLatin1Char(' ') + hostKeyRequest.fingerprint;
+    request.pinned = hostKeyRequest.pinned;
+    const HostKeyAnswer answer = take(m_hostKeyAnswers, request, HostKeyAnswer::Disconnect);
+    return hostKeyRequest.pinned ? HostKeyAnswer::Disconnect : answer;
 }
 
 MvpCore::IDialogs::Button ScriptedDialogs::escapeButton(Buttons buttons)

@@ -17,7 +17,7 @@ namespace TestSupport {
 class ScriptedDialogs : public MvpCore::IDialogs
 {
 public:
-    enum class Kind { Message, OpenFile, Folder, Text, ClientRestart };
+    enum class Kind { Message, OpenFile, Folder, Text, ClientRestart, HostKey };
 
     // One request, with the fields of its kind filled in.
     struct Request
@@ -34,6 +34,7 @@ public:
         Button defaultButton = NoButton;
         bool builtinClient = false; // client restart: the built-in client restarts
         bool alwaysAsk = false;     // client restart: the box's state as the dialog opens
+        bool pinned = false;        // host key: no trust offered
     };
 
     ScriptedDialogs();
@@ -49,6 +50,8 @@ public:
         m_restartAnswers.enqueue(ClientRestartAnswer{outcome, alwaysAsk});
     }
 
+    void answerHostKey(HostKeyAnswer answer) { m_hostKeyAnswers.enqueue(answer); }
+
     const QList<Request>& requests() const { return m_requests; }
     Request lastRequest() const { return m_requests.isEmpty() ? Request() : m_requests.last(); }
     int unansweredCount() const { return m_unanswered; }
@@ -61,6 +64,9 @@ public:
     std::optional<QString> textInput(const TextRequest& request) override;
     // Unanswered, the dialog counts as closed: rejected, its box as it was.
     ClientRestartAnswer askClientRestart(const ClientRestartRequest& request) override;
+    // Unanswered, the dialog counts as closed: Disconnect. A pinned request is never
+    // answered with trust, whatever was queued.
+    HostKeyAnswer askHostKeyChange(const HostKeyRequest& request) override;
 
     // What closing the box answers: Cancel, else No, else its only (or first) button.
     static Button escapeButton(Buttons buttons);
@@ -76,6 +82,7 @@ private:
     QQueue<QString> m_folderAnswers;
     QQueue<std::optional<QString>> m_textAnswers;
     QQueue<ClientRestartAnswer> m_restartAnswers;
+    QQueue<HostKeyAnswer> m_hostKeyAnswers;
     int m_unanswered = 0;
 };
 

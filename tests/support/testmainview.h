@@ -42,6 +42,11 @@ public:
         calls << QStringLiteral("setStatus(%1)").arg(int(newStatus));
         status = newStatus;
     }
+    void setConnectionState(const MvpCore::ConnectionState& state) override
+    {
+        calls << QStringLiteral("setConnectionState(%1,%2)").arg(int(state.phase)).arg(int(state.reason));
+        connectionStates << state;
+    }
     void addConnectionPoint(QAction* action) override
     {
         calls << QStringLiteral("addConnectionPoint");
@@ -82,6 +87,8 @@ public:
     QString appName;
     QList<TrayMessage> trayMessages;
     HollowwayAdapter::Status status = HollowwayAdapter::Disconnected;
+    // Every state shown, in order.
+    QList<MvpCore::ConnectionState> connectionStates;
     QList<QAction*> connectionPoints;
     Inlay inlay = StatisticsInlay;
     bool visible = false;

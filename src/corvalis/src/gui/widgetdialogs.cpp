@@ -1,14 +1,17 @@
 #include "gui/widgetdialogs.h"
 
 #include "gui/clientrestartdialog.h"
+#include "mvpcore/connectionstate.h"
 #include "mvpcore/viewsignals.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace Gui {
 
@@ -166,6 +169,34 @@ WidgetDialogs::askClientRestart(const ClientRestartRequest& request)
     answer.outcome = accepted ? ClientRestartAnswer::Accepted : ClientRestartAnswer::Rejected;
     answer.alwaysAsk = dialog->isAlwaysAskChecked();
     return answer;
+}
+
+WidgetDialogs::HostKeyAnswer WidgetDialogs::askHostKeyChange(const HostKeyRequest& request)
+{
+    MvpCore::ConnectionState state;
+    state.phase = MvpCore::ConnectionState::Stopped;
+    state.reason = request.pinned ? MvpCore::ConnectionState::HostKeyRejected
+                                  : MvpCore::ConnectionState::HostKeyChanged;
+    state.serverName = request.serverName;
+    state.detail = request.fingerprint;
+    QPointer<QMessageBox> box = new QMessageBox(parentWindow(request.parent));
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(request.title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(MvpCore::ConnectionStateText::sentence(state));
+    QPushButton* disconnect = box->addButton(QCoreApplication::translate("Gui::WidgetDialogs", "Disconnect"), QMessageBox::RejectRole);
+    QPushButton* trust = nullptr;
+    if (!request.pinned)
+        trust = box->addButton(QCoreApplication::translate("Gui::WidgetDialogs", "Trust the new key"), QMessageBox::AcceptRole);
+    box->setDefaultButton(disconnect);
+    box->setEscapeButton(disconnect);
+    box->exec();
+    if (!box)
+        return HostKeyAnswer::Disconnect;
+    const bool trusted = trust && box->clickedButton() == trust;
+    delete box;
+    return trusted ? HostKeyAnswer::TrustNewKey : HostKeyAnswer::Disconnect;
 }
 
 } // namespace Gui

@@ -24,6 +24,7 @@ public:
     std::optional<QString> textInput(const TextRequest& request) override;
     // One restart dialog, made on first use over the asking view's window.
     ClientRestartAnswer askClientRestart(const ClientRestartRequest& request) override;
+    HostKeyAnswer askHostKeyChange(const HostKeyRequest& request) override;
 
     // The window that a dialog asked for through `carrier` belongs to: the window of the
     // carrier's view; null without a carrier or when the view is not a widget.

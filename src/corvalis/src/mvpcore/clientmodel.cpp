@@ -304,6 +304,17 @@ void ClientModel::enableTorrentClient()
     emit torrentClientEnabled();
 }
 
+void ClientModel::setEngineAllowed(bool allowed)
+{
+    m_engineAllowed = allowed;
+    if (!m_torrentClient)
+        return;
+    if (allowed)
+        m_torrentClient->resume();
+    else
+        m_torrentClient->stop();
+}
+
 void ClientModel::disableTorrentClient()
 {
     if (m_torrentClient)

@@ -120,6 +120,10 @@ public:
     // Opens the downloaded installer with the desktop's opener; true when it answered 0.
     bool installClient(Torrent::Client::ClientType type);
     void disableTorrentClient();
+    // The kill switch: while not allowed, the built-in engine is paused session-wide and
+    // nothing of it may leave the machine; allowed again once the connection is verified.
+    void setEngineAllowed(bool allowed);
+    bool isEngineAllowed() const { return m_engineAllowed; }
 
     // The built-in client's operations; all do nothing (or answer false) without it.
     void openTorrentFile(const QString& file, const QString& folder);
@@ -180,6 +184,7 @@ private:
     Core::TorrentPeersTableModel* m_peersTable = nullptr;
     Core::TorrentTrackersTableModel* m_trackersTable = nullptr;
     int m_currentPos = -1;
+    bool m_engineAllowed = false;
     // Keeps a refresh of the statistics and the removal of a torrent apart.
     QMutex m_mutex;
     QTimer m_statisticsTimer;

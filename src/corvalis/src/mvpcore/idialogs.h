@@ -90,6 +90,19 @@ public:
         bool alwaysAsk = true; // the box's state as the dialog closed
     };
 
+    // The question when a server's SSH key is not the one known for it.
+    struct HostKeyRequest
+    {
+        ViewSignals* parent = nullptr;
+        QString title;       // the window title: the program's name
+        QString serverName;
+        QString fingerprint; // the new key's, "SHA256:..."
+        // The service publishes the server's key and this is not it: no trust is offered.
+        bool pinned = false;
+    };
+    // Disconnect is the default, and the answer of a closed dialog.
+    enum class HostKeyAnswer { Disconnect, TrustNewKey };
+
     virtual ~IDialogs();
 
     // The button the user pressed. Closing the box (Escape, the title bar) answers its escape
@@ -103,6 +116,8 @@ public:
     virtual std::optional<QString> textInput(const TextRequest& request) = 0;
     // Closing the dialog rejects it.
     virtual ClientRestartAnswer askClientRestart(const ClientRestartRequest& request) = 0;
+    // Never answers TrustNewKey for a pinned request.
+    virtual HostKeyAnswer askHostKeyChange(const HostKeyRequest& request) = 0;
 
     // Message boxes with one OK button.
     Button information(ViewSignals* parent, const QString& title, const QString& text);

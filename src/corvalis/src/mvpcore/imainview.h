@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mvpcore/connectionstate.h"
 #include "mvpcore/hollowwayadapter.h"
 #include "mvpcore/viewsignals.h"
 
@@ -35,6 +36,9 @@ signals:
     void userAccountUpdated();
     // The encryption level: 0 Standard (no tunnel), 1 High (through the tunnel).
     void encModeChanged(int newMode);
+    // The tray menu's Disconnect (ends the connection and any reconnection) and Connect.
+    void disconnectTriggered();
+    void connectTriggered();
 };
 
 // The main window and its tray icon as the main presenter sees them.
@@ -52,6 +56,8 @@ public:
     virtual void showTrayMessage(const QString& title, const QString& text, MessageIcon icon,
                                  int durationMs) = 0;
     virtual void setStatus(HollowwayAdapter::Status status) = 0;
+    // The connection as the user must see it, in every place it shows.
+    virtual void setConnectionState(const ConnectionState& state) = 0;
     // The action goes into the tray's connection point menu; the presenter keeps owning it.
     virtual void addConnectionPoint(QAction* action) = 0;
     virtual Inlay currentInlay() const = 0;

@@ -335,6 +335,12 @@ void MainWindow::setStatus(HollowwayAdapter::Status status)
     }
 }
 
+void MainWindow::setConnectionState(const MvpCore::ConnectionState& state)
+{
+    // The tray's pictures still follow the tunnel's status; the tooltip says the rest.
+    m_tray->setToolTip(MvpCore::ConnectionStateText::toolTip(state, m_appName));
+}
+
 void MainWindow::addConnectionPoint(QAction* action)
 {
     m_tray->addConnectionPoint(action);
