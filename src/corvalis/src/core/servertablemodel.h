@@ -29,6 +29,8 @@ public:
         QString password;
         QHostAddress address;
         int maxSessions = 5;
+        QString hostKey;     // as in the server list; empty: trust on first use
+        QString exitAddress; // as in the server list; empty: not published
     };
 
     enum Column { NameColumn = 0, LagColumn = 1 };

@@ -24,6 +24,11 @@ public:
         int port = -1;
         int proxyPort = 1080;
         int maxSessions = 5;
+        // The server's SSH key as the service publishes it ("ssh-ed25519 AAAA..."); empty
+        // when the list carries none, and then the key met first is trusted.
+        QString hostKey;
+        // The address the server's traffic leaves from, when the list publishes it.
+        QString exitAddress;
     };
 
     struct Service

@@ -30,6 +30,7 @@
 #include <libtorrent/torrent_status.hpp>
 
 #include <memory>
+#include <utility>
 
 namespace MvpCore {
 
@@ -306,7 +307,8 @@ void ClientModel::enableTorrentClient()
 
 void ClientModel::setEngineAllowed(bool allowed)
 {
-    m_engineAllowed = allowed;
+    if (std::exchange(m_engineAllowed, allowed) != allowed)
+        emit engineAllowedChanged(allowed);
     if (!m_torrentClient)
         return;
     if (allowed)

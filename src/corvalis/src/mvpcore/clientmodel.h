@@ -152,6 +152,8 @@ signals:
     void torrentMessage(const QString& msg);
     // The built-in client runs (again) and takes torrents.
     void torrentClientEnabled();
+    // The kill switch changed (see setEngineAllowed).
+    void engineAllowedChanged(bool allowed);
     // Something the user must know that did not go as asked (a client that will not stop).
     void clientError(const QString& text);
 
