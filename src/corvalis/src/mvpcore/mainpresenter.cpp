@@ -13,6 +13,7 @@
 #include "mvpcore/iconnectionview.h"
 #include "mvpcore/idialogs.h"
 #include "mvpcore/mainmodel.h"
+#include "mvpcore/settingsresetnotice.h"
 #include "mvpcore/statisticspresenter.h"
 #include "util/fs.h"
 
@@ -112,6 +113,8 @@ MainPresenter::MainPresenter(IMainView* view, Dependencies dependencies, QObject
     updateView();
     // 8. to 14.
     greetOnFirstRun();
+    if (const QString reset = SettingsResetNotice::text(appSettings()->resetKeys()); !reset.isEmpty())
+        showTrayMessage(SettingsResetNotice::title(), reset, IMainView::Warning);
     processServerSelection();
     m_serverRefreshTimer = new QTimer;
     connect(m_serverRefreshTimer, &QTimer::timeout, this, &MainPresenter::refreshServerTable);
