@@ -229,8 +229,13 @@ void TestClientPresenter::finishingTheWizard()
             expected << m_clients->executablePath(type);
     }
     QCOMPARE(launch.processes, expected);
-    QVERIFY(launch.processes.first().startsWith(QCoreApplication::applicationFilePath()));
-    QCOMPARE(launch.application, QCoreApplication::applicationFilePath());
+    // This program's own command line, whose program is this program, however its folder
+    // was reached (a build folder behind a link, say): compared by real paths.
+    QCOMPARE(launch.processes.first(), QCoreApplication::arguments().join(QLatin1Char(' ')));
+    QCOMPARE(QFileInfo(QCoreApplication::arguments().first()).canonicalFilePath(),
+             QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    QCOMPARE(QFileInfo(launch.application).canonicalFilePath(),
+             QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     QVERIFY(launch.arguments.isEmpty());
     QCOMPARE(m_restarts.quits, 1);
 }
