@@ -710,7 +710,16 @@ void TestMainWindow::refusedLoginStoresNothing_data()
     QTest::newRow("a reply without the tunnel's credentials")
         << accountName << 3
         << QByteArray("<response><subscription>3</subscription><authkey>0123</authkey></response>")
-        << true << cantConnect;
+        << true
+        << QStringLiteral("The service accepted the account but did not send the tunnel's login and password, "
+                          "so no connection can be made. Please try again later or contact support.");
+    QTest::newRow("a reply without the tunnel's password")
+        << accountName << 3
+        << QByteArray("<response><subscription>3</subscription><sshlogin>cvt</sshlogin><authkey>0123</authkey>"
+                      "</response>")
+        << true
+        << QStringLiteral("The service accepted the account but did not send the tunnel's password, so no "
+                          "connection can be made. Please try again later or contact support.");
     QTest::newRow("the service's text with markup")
         << accountName << 3
         << QByteArray("<response><value>&lt;a href=\"https://example.invalid\"&gt;Renew&lt;/a&gt; "
