@@ -4,13 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+#include <vector>
+
 namespace Network {
 
 FtpGetter::FtpGetter(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<Network::FtpCommand>();
+    m_thread = new QThread;
     m_worker = new FtpGetterWorker;
-    m_worker->moveToThread(&m_thread);
+    m_worker->moveToThread(m_thread);
     connect(m_worker, &FtpGetterWorker::commandStarted, this, &FtpGetter::processCommandStarted);
     connect(m_worker, &FtpGetterWorker::commandFinished, this,
             [this](int id, bool failed, const QString& errorText) {
@@ -18,21 +22,35 @@ FtpGetter::FtpGetter(QObject* parent) : QObject(parent)
                 processCommandFinished(id, failed);
             });
     connect(m_worker, &FtpGetterWorker::progressChanged, this, &FtpGetter::progressChanged);
-    m_thread.start();
+    // Once the worker has let go, its thread ends and goes by itself: see the destructor.
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    m_thread->start();
 }
 
 FtpGetter::~FtpGetter()
 {
-    // Pending commands are dropped; a running transfer gives up at libcurl's next call-back,
-    // and the session is closed on the worker's own thread.
+    // The owner never waits for the network: a server that does not answer would hold its
+    // thread (the GUI thread) until libcurl's next call-back, and a goodbye that is never
+    // answered until its time limit. Pending commands are dropped, a running transfer is
+    // told to give up, and the worker closes the session and ends its thread by itself.
     m_pending.clear();
     m_worker->abort();
-    QMetaObject::invokeMethod(m_worker, &FtpGetterWorker::shutdown, Qt::QueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-    delete m_worker;
-    while (!m_files.empty())
-        discardFile(m_files.begin()->first);
+    // The partial files leave the disk now. The worker may still be writing into one of
+    // them: their objects are closed and freed on its thread, once it has let go.
+    auto files = std::make_shared<std::vector<std::unique_ptr<QFile>>>();
+    for (auto& [id, entry] : m_files) {
+        QFile::remove(entry.file->fileName());
+        files->push_back(std::move(entry.file));
+    }
+    m_files.clear();
+    FtpGetterWorker* worker = m_worker;
+    QThread* thread = m_thread;
+    QMetaObject::invokeMethod(worker, [worker, thread, files] {
+        worker->shutdown();
+        files->clear();
+        worker->deleteLater(); // freed as the thread finishes
+        thread->quit();
+    }, Qt::QueuedConnection);
 }
 
 bool FtpGetter::setDownloadDir(const QString& path)

@@ -95,7 +95,8 @@ private:
     QString m_errorString;
     Error m_error = NoError;
 
-    QThread m_thread;
+    // Both end by themselves after the getter (see the destructor).
+    QThread* m_thread = nullptr;
     FtpGetterWorker* m_worker = nullptr;
     QQueue<FtpCommand> m_pending;
     bool m_busy = false;

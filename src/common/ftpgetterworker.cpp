@@ -67,9 +67,10 @@ void FtpGetterWorker::shutdown()
 {
     if (m_curl) {
         // QUIT is a courtesy: a server that does not answer it must not hold up the end of
-        // the session, nor the owner, which waits for this thread. libcurl closes the cached
-        // connection with the time-outs of the handle's last transfer, so a last, empty one
-        // (the current folder again, no body) carries the short limit.
+        // the session, nor keep this thread (and the connection) long after its getter has
+        // gone. libcurl closes the cached connection with the time-outs of the handle's last
+        // transfer, so a last, empty one (the current folder again, no body) carries the
+        // short limit.
         if (m_loggedIn) {
             m_responseTimeoutS = quitTimeoutS;
             QString ignored;

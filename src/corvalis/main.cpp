@@ -3,6 +3,7 @@
 
 #include "common/singleapplication.h"
 #include "common/terminationsignals.h"
+#include "util/stalldetector.h"
 
 #include <QDebug>
 
@@ -50,6 +51,11 @@ int main(int argc, char** argv)
     if (!Startup::checkAppDataAvailability())
         return 1;
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // Debug builds name whatever holds the GUI thread, from the start on.
+    Util::StallDetector stalls;
+    if (Util::StallDetector::inThisBuild)
+        stalls.start();
 
     PaxwellClient client;
     QObject::connect(&app, &Common::SingleApplication::messageReceived, &client,

@@ -41,6 +41,7 @@ private slots:
     void largeDownloadKeepsEventLoopRunning();
     void destroyDuringDownload();
     void destroyWhileServerIgnoresQuit();
+    void destroyWhileServerIsSilent();
     void boundedDownload_data();
     void boundedDownload();
 
@@ -412,6 +413,35 @@ void TestFtpGetter::destroyWhileServerIgnoresQuit()
     clock.start();
     getter.reset();
     QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// The getter's owner is the GUI thread: destroying it must not wait for a server that keeps
+// the worker in libcurl. The worker ends by itself afterwards and lets the connection go.
+void TestFtpGetter::destroyWhileServerIsSilent()
+{
+    TestSupport::MisbehavingFtpServer server{TestSupport::MisbehavingFtpServer::Silent};
+    QVERIFY(server.start());
+    QTemporaryDir target;
+    auto getter = std::make_unique<FtpGetter>();
+    QVERIFY(getter->setDownloadDir(target.path()));
+    CommonGlobal::FtpParams p = params();
+    p.port = server.port();
+    getter->open(p);
+    QVERIFY(getter->getFile("status_mac.conf"));
+    QVERIFY(QFileInfo::exists(target.path() + "/status_mac.conf"));
+    // The worker waits for a greeting that never comes.
+    QVERIFY(TestSupport::waitUntil([&] { return server.openConnections() == 1; }, 15000));
+
+    QElapsedTimer clock;
+    clock.start();
+    getter.reset();
+    const qint64 took = clock.elapsed();
+    // Had the destructor waited for the worker, it would have taken until libcurl's next
+    // call-back (up to a second), and the worker would have closed the connection by now.
+    QCOMPARE(server.openConnections(), 1);
+    QVERIFY2(took < 500, qPrintable(QString::number(took)));
+    QVERIFY(!QFileInfo::exists(target.path() + "/status_mac.conf"));
+    QVERIFY(TestSupport::waitUntil([&] { return server.openConnections() == 0; }, 15000));
 }
 
 void TestFtpGetter::boundedDownload_data()

@@ -24,14 +24,17 @@ MisbehavingFtpServer::~MisbehavingFtpServer()
 
 void MisbehavingFtpServer::serve(int control)
 {
+    ++m_openConnections;
     int passive = -1;
     std::string pending;
-    bool open = sendAll(control, "220 ready\r\n");
+    bool open = m_behaviour == Silent || sendAll(control, "220 ready\r\n");
     while (open && waitReadable(control, -1)) {
         char buffer[512];
         const ssize_t n = read(control, buffer, sizeof buffer);
         if (n <= 0)
             break;
+        if (m_behaviour == Silent)
+            continue; // whatever the client says goes unanswered
         pending.append(buffer, std::size_t(n));
         std::size_t end;
         while (open && (end = pending.find('\n')) != std::string::npos) {
@@ -62,6 +65,7 @@ void MisbehavingFtpServer::serve(int control)
     if (passive >= 0)
         close(passive);
     close(control);
+    --m_openConnections;
 }
 
 std::string MisbehavingFtpServer::reply(const std::string& verb, int& passive)

@@ -8,6 +8,8 @@
 #include "support/waits.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,7 @@ private slots:
     void missingPingProgramGivesMinusOne();
     void optionLikeAddressNeverReachesPing();
     void newMeasurementAbandonsTheRunningOne();
+    void destroyedMeterLeavesItsPingToBeReaped();
 };
 
 void TestLagMeter::parseLag_data()
@@ -191,6 +194,29 @@ void TestLagMeter::newMeasurementAbandonsTheRunningOne()
     QTest::qWait(300);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toInt(), 5);
+}
+
+// Meters are dropped while their ping runs (a new refresh of the server table, the end of
+// the program): the meter goes at once, and its process object only after the child has
+// ended and been reaped, so nothing ever waits for a child in a destructor.
+void TestLagMeter::destroyedMeterLeavesItsPingToBeReaped()
+{
+    const FakePing ping("exec sleep 30\n");
+    auto* meter = new LagMeter;
+    QSignalSpy spy(meter, &LagMeter::lagReceived);
+    meter->ping("10.0.0.1");
+    QPointer<QProcess> process = meter->findChild<QProcess*>();
+    QVERIFY(process);
+    QVERIFY(TestSupport::waitUntil([&] { return process->state() == QProcess::Running; }, 5000));
+    bool finishedBeforeDeletion = false;
+    connect(process, &QProcess::finished, this, [&] { finishedBeforeDeletion = true; });
+    connect(process, &QObject::destroyed, this, [&] { QVERIFY(finishedBeforeDeletion); });
+
+    delete meter;
+    QVERIFY(process); // not deleted with the meter: that would wait for the child
+    QVERIFY(TestSupport::waitUntil([&] { return process.isNull(); }, 5000));
+    QVERIFY(finishedBeforeDeletion);
+    QCOMPARE(spy.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLagMeter)

@@ -1,9 +1,11 @@
 #include "support/waits.h"
+#include "sys/processlisting.h"
 #include "sys/processprober.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <csignal>
@@ -38,6 +40,7 @@ private slots:
     void parseListing();
     void realListing();
     void realListingIgnoresTerminalWidth();
+    void listingWithoutWaiting();
     void terminateLowerPidOfTwo();
     void ignoredInterruptReportsFailure();
     void invalidPids_data();
@@ -154,6 +157,34 @@ void TestProcessProber::realListingIgnoresTerminalWidth()
     QCOMPARE(prober.pidByName(name), int(sleeper->processId()));
     const int self = int(QCoreApplication::applicationPid());
     QCOMPARE(prober.processes().value(self), QCoreApplication::arguments().join(QLatin1Char(' ')));
+}
+
+// The listing for the GUI thread: start() returns before the command has run, and the
+// answer comes from the event loop with the same list a waiting refresh reads.
+void TestProcessProber::listingWithoutWaiting()
+{
+    QProcess* sleeper = start(QStringLiteral("/bin/sleep"), {QStringLiteral("987.25")});
+    QVERIFY(sleeper);
+    Sys::ProcessListing listing;
+    QSignalSpy spy(&listing, &Sys::ProcessListing::finished);
+    listing.start();
+    QVERIFY(listing.isRunning());
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(TestSupport::waitForCount(spy, 1, 15000));
+    QVERIFY2(spy.first().first().toBool(), qPrintable(listing.result().errorString()));
+    QVERIFY(!listing.isRunning());
+    QCOMPARE(listing.result().pidByName(QStringLiteral("/bin/sleep 987.25")), int(sleeper->processId()));
+    const int self = int(QCoreApplication::applicationPid());
+    QCOMPARE(listing.result().processes().value(self), QCoreApplication::arguments().join(QLatin1Char(' ')));
+    // Its own command is not among the processes, as with the waiting refresh.
+    QCOMPARE(listing.result().pidByName(ProcessProber::listingCommandText()), -1);
+
+    // Started again while running: only the new listing answers.
+    listing.start();
+    listing.start();
+    QVERIFY(TestSupport::waitForCount(spy, 2, 15000));
+    QTest::qWait(200);
+    QCOMPARE(spy.count(), 2);
 }
 
 void TestProcessProber::terminateLowerPidOfTwo()

@@ -1,11 +1,14 @@
 #include "sys/lagmeter.h"
 
+#include "util/processreaper.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Sys {
 
@@ -22,11 +25,8 @@ LagMeter::LagMeter(QObject* parent)
 
 LagMeter::~LagMeter()
 {
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(1000); // a killed ping is reaped at once
-    }
+    // Meters go with every refresh of the server table: none may wait for its ping.
+    abandonProcess();
 }
 
 void LagMeter::ping(const QString& address)
@@ -91,18 +91,9 @@ void LagMeter::processFinished()
 
 void LagMeter::abandonProcess()
 {
-    if (!m_process)
-        return;
-    QProcess* process = m_process;
-    m_process = nullptr;
-    process->disconnect(this);
-    if (process->state() == QProcess::NotRunning) {
-        delete process;
-        return;
-    }
-    // Reaped in the background: a new measurement never waits for the old one to end.
-    connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    process->kill();
+    // Reaped in the background: neither a new measurement nor the end of the meter waits
+    // for the old ping to end.
+    Util::ProcessReaper::release(std::exchange(m_process, nullptr), this);
 }
 
 } // namespace Sys

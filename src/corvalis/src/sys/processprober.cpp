@@ -17,7 +17,6 @@ namespace Sys {
 
 namespace {
 
-constexpr int ListingTimeoutMs = 10000;
 constexpr int PollIntervalMs = 20;
 
 } // namespace
@@ -30,8 +29,20 @@ QString ProcessProber::listingCommandText()
 
 bool ProcessProber::refreshProcessList()
 {
-    m_processes.clear();
     QProcess ps;
+    startListing(ps);
+    if (!ps.waitForStarted(listingTimeoutMs)) {
+        setError(1, QStringLiteral("Unable to start the process list command: ") + ps.errorString());
+        m_processes.clear();
+        return false;
+    }
+    if (!ps.waitForFinished(listingTimeoutMs))
+        ps.kill();
+    return readListing(ps);
+}
+
+void ProcessProber::startListing(QProcess& ps)
+{
     ps.setProcessChannelMode(QProcess::SeparateChannels);
     // A width inherited from a terminal would cut the command texts short, and a cut name
     // no longer matches the client it belongs to.
@@ -40,13 +51,16 @@ bool ProcessProber::refreshProcessList()
     ps.setProcessEnvironment(environment);
     ps.start(QString::fromLatin1(Platform::processListProgram), Platform::processListArguments(),
              QIODevice::ReadOnly);
-    if (!ps.waitForStarted(ListingTimeoutMs)) {
+}
+
+bool ProcessProber::readListing(QProcess& ps)
+{
+    m_processes.clear();
+    if (ps.error() == QProcess::FailedToStart) {
         setError(1, QStringLiteral("Unable to start the process list command: ") + ps.errorString());
         return false;
     }
-    if (!ps.waitForFinished(ListingTimeoutMs)) {
-        ps.kill();
-        ps.waitForFinished(ListingTimeoutMs);
+    if (ps.state() != QProcess::NotRunning || ps.exitStatus() != QProcess::NormalExit) {
         setError(3, QStringLiteral("The process list command did not finish"));
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include "sys/processproberbase.h"
 
+class QProcess;
+
 namespace Sys {
 
 // Reads the system's process list command and ends processes with the interrupt signal.
@@ -20,6 +22,14 @@ public:
     static QString listingCommandText();
     // Rebuilds the list from the output of the listing command.
     bool parseListing(const QByteArray& output);
+
+    // How long a listing may take before it counts as failed.
+    static constexpr int listingTimeoutMs = 10000;
+    // The two halves of a listing, for a caller that does not wait for it (ProcessListing):
+    // starts the listing command in `ps`, and rebuilds the list from `ps` once it has ended
+    // (or failed to start; a listing still running, or killed, counts as not finished).
+    static void startListing(QProcess& ps);
+    bool readListing(QProcess& ps);
 
 private:
     static bool isRunning(int pid);
