@@ -3,6 +3,7 @@
 
 #include "common/singleapplication.h"
 #include "common/terminationsignals.h"
+#include "sys/memoryprober.h"
 #include "util/stalldetector.h"
 
 #include <QDebug>
@@ -34,6 +35,7 @@ bool hasDebugFlag(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    Sys::MemoryProber::limitHeapAreas();
     Common::SingleApplication app(QStringLiteral("Corvalis"), argc, argv);
     const QString message = startMessage(argc, argv);
     if (app.sendMessage(message, 5000)) {

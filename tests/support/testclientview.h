@@ -70,7 +70,14 @@ public:
                      .arg(totalDownload)
                      .arg(totalUpload);
     }
+    bool tablesShown() const override { return shown; }
     MvpCore::ClientViewSignals* viewSignals() override { return &carrier; }
+    // As the page does when it comes on the screen or goes.
+    void setTablesShown(bool value)
+    {
+        shown = value;
+        emit carrier.tablesShownChanged(value);
+    }
 
     QStringList calls;
     QList<ClientEntry> clients;
@@ -80,6 +87,7 @@ public:
     QString downloadError;
     QList<QAbstractTableModel*> tables;
     bool currentTorrentActive = false;
+    bool shown = true;
     MvpCore::ClientViewSignals carrier{nullptr};
 };
 

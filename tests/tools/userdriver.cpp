@@ -30,8 +30,15 @@
 //   corvalis_userdriver add-torrent --torrent FILE --reference CONTENT --save FOLDER
 //       [--timeout SECONDS]   download-ms, from the folder dialog's close to the last byte
 //       on the disk, its data checked against CONTENT
-//   corvalis_userdriver exit   Exit from the tray menu, answered Yes
+//   corvalis_userdriver exit   Exit from the tray menu, answered Yes: exit-click, the moment
+//       of the user's last input (the Yes, or Exit when the program does not ask)
+//   corvalis_userdriver heartbeat --pid PID --out FILE
+//       pings the main window every 10 ms (see TestSupport::EventLoopHeartbeat) from the moment
+//       it shows until the program ends or the driver is told to stop (SIGTERM), then writes
+//       one line per ping to FILE: "beat SENT ROUND_TRIP_US" (SENT in milliseconds since the
+//       epoch; -1 when no answer came)
 
+#include "support/eventloopheartbeat.h"
 #include "support/programdriver.h"
 
 #include <QApplication>
@@ -45,6 +52,7 @@
 #include <QDateTime>
 #include <QThread>
 
+#include <csignal>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -335,6 +343,34 @@ int addTorrent(const MainJob& job)
     return 0;
 }
 
+volatile std::sig_atomic_t stopRequested = 0;
+
+// Pings the program's main window until the program ends or the driver is told to stop; the
+// benchmark reads the worst answer of each of its phases from the file.
+int heartbeat(qint64 pid, const QString& output)
+{
+    std::signal(SIGTERM, [](int) { stopRequested = 1; });
+    std::signal(SIGINT, [](int) { stopRequested = 1; });
+    const auto running = [pid] { return !stopRequested && ::kill(pid_t(pid), 0) == 0; };
+    ProgramDriver driver;
+    while (running() && !driver.waitForMainWindow(200))
+        ;
+    TestSupport::EventLoopHeartbeat beats;
+    if (driver.mainWindow() && !beats.start(quint32(driver.mainWindow()))) {
+        say(QStringLiteral("heartbeat: %1").arg(beats.errorString()));
+        return 1;
+    }
+    while (running())
+        QThread::msleep(50);
+    beats.stop();
+    QFile file(output);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    for (const TestSupport::EventLoopHeartbeat::Beat& beat : beats.beats())
+        file.write(QStringLiteral("beat %1 %2\n").arg(beat.sentMs).arg(beat.roundTripUs).toLatin1());
+    return file.flush() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -342,7 +378,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("main-job, start, connect, reconnect, add-torrent, exit or screenshot"));
+                                 QStringLiteral("main-job, start, connect, reconnect, add-torrent, exit, heartbeat or screenshot"));
     const QCommandLineOption account(QStringLiteral("account"), QStringLiteral("name"), QStringLiteral("NAME"));
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("password"), QStringLiteral("PASSWORD"));
     const QCommandLineOption torrent(QStringLiteral("torrent"), QStringLiteral(".torrent file"), QStringLiteral("FILE"));
@@ -352,7 +388,9 @@ int main(int argc, char** argv)
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("the program's applog.txt"), QStringLiteral("FILE"));
     const QCommandLineOption timeout(QStringLiteral("timeout"), QStringLiteral("seconds for the download"), QStringLiteral("SECONDS"), QStringLiteral("600"));
     const QCommandLineOption exitAfter(QStringLiteral("exit"), QStringLiteral("end the program through the tray menu"));
-    parser.addOptions({account, password, torrent, reference, save, screenshots, log, timeout, exitAfter});
+    const QCommandLineOption pid(QStringLiteral("pid"), QStringLiteral("the program's process id"), QStringLiteral("PID"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("the heartbeat's file"), QStringLiteral("FILE"));
+    parser.addOptions({account, password, torrent, reference, save, screenshots, log, timeout, exitAfter, pid, out});
     parser.addHelpOption();
     parser.process(app);
     const QStringList arguments = parser.positionalArguments();
@@ -364,9 +402,21 @@ int main(int argc, char** argv)
     if (command == QLatin1String("start") && arguments.size() == 3)
         return startProgram(arguments.at(1), arguments.at(2), parser.value(timeout).toInt());
     if (command == QLatin1String("exit")) {
+        // The user's last input ends the program: Exit in the menu, or Yes in the question.
         ProgramDriver driver;
-        return step(QStringLiteral("Exit from the tray menu, answered Yes"), driver.chooseExit(true), driver) ? 0 : 1;
+        quintptr question = 0;
+        qint64 lastInput = now();
+        bool ok = driver.chooseExitFromTrayMenu(&question);
+        if (ok && question) {
+            lastInput = now();
+            ok = driver.answerWindow(question, QStringLiteral("Return"));
+        }
+        step(QStringLiteral("Exit from the tray menu, answered Yes"), ok, driver);
+        figure("exit-click", lastInput);
+        return ok ? 0 : 1;
     }
+    if (command == QLatin1String("heartbeat"))
+        return heartbeat(parser.value(pid).toLongLong(), parser.value(out));
     if (command != QLatin1String("main-job") && command != QLatin1String("connect")
         && command != QLatin1String("reconnect")
         && command != QLatin1String("add-torrent")) {

@@ -4,15 +4,18 @@
 // client's proxy without the tunnel.
 #include "mvpcore/clientmodel.h"
 #include "mvpcore/mainmodel.h"
+#include "mvpcore/torrentclient/models/torrentstablemodel.h"
 #include "mvpcore/torrentclient/torrentclient.h"
 
 #include "support/fakeclients.h"
 #include "support/files.h"
 #include "support/ftpfixture.h"
+#include "support/manualticker.h"
 #include "support/recordingrestarts.h"
 #include "support/recordingurlopener.h"
 #include "support/scripteddialogs.h"
 #include "support/tempprogramsettings.h"
+#include "support/torrentfile.h"
 #include "support/waits.h"
 
 #include <QDateTime>
@@ -68,6 +71,7 @@ private slots:
     void downloadClientInstaller();
     void downloadFolderIsPrivateToTheRun();
     void builtinProxyWithoutTunnel();
+    void tablesFollowTheEngine();
 
 private:
     std::unique_ptr<TestSupport::TempProgramSettings> m_settings;
@@ -283,6 +287,57 @@ void TestClientModel::builtinProxyWithoutTunnel()
     QVERIFY(m_settings->storeGeneral(general));
     QCOMPARE(clientModel->torrentProxyEndpoint().host, QStringLiteral("127.0.0.1"));
     QCOMPARE(int(clientModel->torrentProxyEndpoint().port), HollowwayAdapter::instance()->proxyPort());
+}
+
+// A torrent's row is there as soon as the engine has taken it, with no statistics tick in
+// between; a tick brings the figures; hidden tables are not refreshed, nor statistics asked
+// for, and catch up at once when shown again.
+void TestClientModel::tablesFollowTheEngine()
+{
+    QVERIFY(m_settings->storeUserSettings({TestSupport::TempProgramSettings::server("S", "127.0.0.7", 22, 1082)},
+                                          {"ssh-user", "ssh-password", "account", "digest", QString()}));
+    ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
+    general.useTunnel = false; // the server's own proxy: nothing listens there, nothing moves
+    general.useBuiltinClient = true;
+    QVERIFY(m_settings->storeGeneral(general));
+    MvpCore::ClientModel::Probes probes = m_restarts.probes(m_settings->configDir());
+    TestSupport::ManualTicker* ticker = nullptr;
+    probes.createStatisticsTicker = [&ticker] { return ticker = new TestSupport::ManualTicker; };
+    TestSupport::RecordingUrlOpener browser;
+    MvpCore::MainModel model(m_dialogs.get(), &browser, Core::ServiceApi(), probes);
+    ClientModel* clientModel = model.clientModel();
+    QVERIFY(ticker && ticker->isActive());
+    clientModel->setMainModel(&model);
+    clientModel->enableTorrentClient();
+    model.setSshServerParams({"127.0.0.7", 22, 1082, 5, "ssh-user", "ssh-password"});
+    QVERIFY(clientModel->torrentClient());
+    QSignalSpy figures(clientModel, &ClientModel::updateStats);
+
+    const QString folder = m_settings->home().path() + QStringLiteral("/downloads");
+    const auto addTorrent = [&](const QByteArray& name) {
+        const TestSupport::TorrentFile torrent = TestSupport::TorrentFile::make(name, name.repeated(100));
+        const QString path = m_settings->home().path() + QLatin1Char('/') + QString::fromLatin1(name) + ".torrent";
+        TestSupport::writeFile(path, torrent.bytes);
+        clientModel->openTorrentFile(path, folder);
+    };
+    addTorrent("first");
+    QVERIFY(TestSupport::waitUntil([&] { return clientModel->torrentsTableModel()->rowCount() == 1; }, 10000));
+    QCOMPARE(clientModel->torrentsTableModel()->index(0, 0).data().toString(), QStringLiteral("first"));
+
+    const int before = int(figures.count());
+    ticker->tick();
+    QVERIFY(TestSupport::waitUntil([&] { return figures.count() > before; }, 10000));
+
+    clientModel->setTablesShown(false);
+    QVERIFY(!ticker->isActive());
+    addTorrent("second");
+    QTest::qWait(1000);
+    QCOMPARE(clientModel->torrentsTableModel()->rowCount(), 1);
+    const int hidden = int(figures.count());
+    clientModel->setTablesShown(true);
+    QVERIFY(ticker->isActive());
+    QCOMPARE(clientModel->torrentsTableModel()->rowCount(), 2);
+    QVERIFY(figures.count() > hidden);
 }
 
 QTEST_GUILESS_MAIN(TestClientModel)

@@ -51,6 +51,7 @@ private slots:
     void magnetWithoutInfoHashIsRefusedAtOnce_data();
     void magnetWithoutInfoHashIsRefusedAtOnce();
     void statisticsOnlyForTheBuiltinClient();
+    void statisticsOnlyWhileTheTablesAreShown();
 
 private:
     void makePresenter();
@@ -382,6 +383,19 @@ void TestClientPresenter::statisticsOnlyForTheBuiltinClient()
     QVERIFY(m_settings->storeGeneral(general));
     emit m_model->updateStats(2048, 1024, 10, 20);
     QCOMPARE(m_view->calls, (QStringList{"updateStatus(2048,1024,10,20)", "setCurrentTorrentActive(0)"}));
+}
+
+// The page says whether its tables are on the screen; the model asks the engine for
+// statistics only then.
+void TestClientPresenter::statisticsOnlyWhileTheTablesAreShown()
+{
+    m_view->shown = false;
+    makePresenter();
+    QVERIFY(!m_model->tablesShown());
+    m_view->setTablesShown(true);
+    QVERIFY(m_model->tablesShown());
+    m_view->setTablesShown(false);
+    QVERIFY(!m_model->tablesShown());
 }
 
 QTEST_GUILESS_MAIN(TestClientPresenter)

@@ -127,6 +127,7 @@ private slots:
     void percentOfText_data();
     void percentOfText();
     void progressColumnDrawsABar();
+    void tablesShownWithThePageAndTheWindow();
     void screenshot();
 
 private:
@@ -650,6 +651,29 @@ void TestBuiltinClientPage::progressColumnDrawsABar()
     qApp->setStyleSheet(QString());
     QCOMPARE(QColor(cellPixel(0, 0.12)), QColor(Qt::red));
     QVERIFY(QColor(cellPixel(2, 0.88)) != QColor(Qt::red));
+}
+
+// The presenter asks for statistics only while the tables are on the screen: the page says
+// when they come and go, with the window and as the wizard turns to it or away.
+void TestBuiltinClientPage::tablesShownWithThePageAndTheWindow()
+{
+    QSignalSpy spy(m_form->viewSignals(), &MvpCore::ClientViewSignals::tablesShownChanged);
+    QVERIFY(m_form->tablesShown());
+    m_form->hide();
+    QVERIFY(!m_form->tablesShown());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(m_form->tablesShown());
+    // Switching to an external client turns the wizard away from the page.
+    Core::ApplicationSettings::GeneralParams general = Core::ApplicationSettings::instance()->generalParams();
+    general.useBuiltinClient = false;
+    Core::ApplicationSettings::instance()->setGeneralParams(general);
+    m_form->changePage(MvpCore::IClientView::ChooseClientPage);
+    QVERIFY(!m_form->tablesShown());
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.at(0).at(0).toBool(), false);
+    QCOMPARE(spy.at(1).at(0).toBool(), true);
+    QCOMPARE(spy.at(2).at(0).toBool(), false);
 }
 
 void TestBuiltinClientPage::screenshot()

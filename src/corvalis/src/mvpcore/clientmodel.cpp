@@ -5,6 +5,7 @@
 #include "common/platform.h"
 #include "core/applicationsettings.h"
 #include "core/global.h"
+#include "core/timerticker.h"
 #include "core/usersettings.h"
 #include "mvpcore/hollowwayadapter.h"
 #include "mvpcore/mainmodel.h"
@@ -15,6 +16,7 @@
 #include "mvpcore/torrentclient/models/torrentstablemodel.h"
 #include "mvpcore/torrentclient/models/torrenttrackerstablemodel.h"
 #include "mvpcore/torrentclient/torrentclient.h"
+#include "sys/memoryprober.h"
 #include "sys/processprober.h"
 #include "torrent/client/clientcreator.h"
 #include "torrent/client/clientprober.h"
@@ -106,13 +108,16 @@ ClientModel::ClientModel(IDialogs* dialogs, Probes probes, QObject* parent)
     m_peersTable = new Core::TorrentPeersTableModel(this);
     m_trackersTable = new Core::TorrentTrackersTableModel(this);
 
-    connect(&m_statisticsTimer, &QTimer::timeout, this, &ClientModel::updateTorrentStats);
-    m_statisticsTimer.start(statisticsIntervalMs);
+    m_statisticsTicker = m_probes.createStatisticsTicker ? m_probes.createStatisticsTicker()
+                                                         : new Core::TimerTicker(statisticsIntervalMs);
+    m_statisticsTicker->setParent(this);
+    connect(m_statisticsTicker, &Core::Ticker::ticked, this, &ClientModel::requestStatistics);
+    m_statisticsTicker->start();
 }
 
 ClientModel::~ClientModel()
 {
-    m_statisticsTimer.stop();
+    m_statisticsTicker->stop();
     // The tables keep a pointer to the client: they go first, then the client's worker ends.
     delete m_torrentsTable;
     delete m_infoTable;
@@ -309,6 +314,11 @@ void ClientModel::enableTorrentClient()
         m_torrentClient->start();
         connect(m_torrentClient, &TorrentClient::torrentMessage, this, &ClientModel::torrentMessage,
                 Qt::QueuedConnection);
+        // A finished download's buffers are of no use any more.
+        connect(m_torrentClient, &TorrentClient::torrentMessage, this, &Sys::MemoryProber::releaseFreeMemory,
+                Qt::QueuedConnection);
+        connect(m_torrentClient, &TorrentClient::statusesChanged, this, &ClientModel::updateTorrentStats,
+                Qt::QueuedConnection);
     }
     m_torrentClient->resume();
     emit checkFileAssociations();
@@ -334,13 +344,35 @@ void ClientModel::disableTorrentClient()
     emit removeFileAssociations();
 }
 
+void ClientModel::setTablesShown(bool shown)
+{
+    if (std::exchange(m_tablesShown, shown) == shown)
+        return;
+    if (!shown) {
+        m_statisticsTicker->stop();
+        // What the page's tables and pictures took is no longer needed meanwhile.
+        Sys::MemoryProber::releaseFreeMemory();
+        return;
+    }
+    // What the engine knew last at once, and what it knows now as soon as it answers.
+    updateTorrentStats();
+    requestStatistics();
+    m_statisticsTicker->start();
+}
+
+void ClientModel::requestStatistics()
+{
+    if (m_torrentClient && m_tablesShown)
+        m_torrentClient->updateStatistics();
+}
+
 void ClientModel::updateTorrentStats()
 {
-    if (!m_torrentClient || !m_mutex.tryLock())
+    // Hidden tables catch up when they are shown again.
+    if (!m_torrentClient || !m_tablesShown || !m_mutex.tryLock())
         return;
     emit updateStats(m_torrentClient->downloadRate(), m_torrentClient->uploadRate(),
                      m_torrentClient->totalDownload(), m_torrentClient->totalUpload());
-    m_torrentClient->updateStatistics();
     m_torrentsTable->setStatistics(m_torrentClient);
     m_infoTable->setStatistics(m_torrentClient, m_currentPos);
     m_filesTable->setStatistics(m_torrentClient, m_currentPos);
@@ -364,14 +396,18 @@ void ClientModel::addMagnetUri(const QString& uri, const QString& folder)
 void ClientModel::removeTorrent(int pos)
 {
     m_currentPos = -1;
-    // The removal asks the user first; while the box is open no refresh may run.
-    m_statisticsTimer.stop();
+    // The removal asks the user first; while the box is open no refresh may run (the
+    // engine's notices meanwhile find the lock taken and are shown with the next ones).
+    const bool ticking = m_statisticsTicker->isActive();
+    m_statisticsTicker->stop();
     {
         QMutexLocker locker(&m_mutex);
         if (m_torrentClient)
             m_torrentClient->removeTorrent(pos);
     }
-    m_statisticsTimer.start(statisticsIntervalMs);
+    if (ticking)
+        m_statisticsTicker->start();
+    updateTorrentStats();
 }
 
 void ClientModel::startStopTorrent(int pos)

@@ -12,11 +12,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 
 namespace Core {
+class Ticker;
 class TorrentsTableModel;
 class TorrentInfoTableModel;
 class TorrentFilesTableModel;
@@ -36,8 +36,11 @@ class TorrentClient;
 
 // The torrent client the program is linked to: the installed external clients and the one
 // chosen, stopping their processes, restarting the whole program through the launcher, the
-// download and installation of a client, and the built-in client with its five tables and
-// the statistics refresh every 700 ms.
+// download and installation of a client, and the built-in client with its five tables.
+//
+// The tables follow the engine's notices: a torrent's row appears as soon as the engine has
+// taken it. While the tables are shown, the engine is asked for fresh statistics every
+// 700 ms and they show them when they come; while nobody sees them, nobody asks.
 //
 // It is also where the built-in client's session learns its proxy: 127.0.0.1 and the
 // tunnel's local port while the tunnel is used, otherwise the selected server's own proxy,
@@ -79,6 +82,9 @@ public:
         int terminatePauseMs = 500;
         // Interrupts sent to one client before it counts as one that will not stop.
         int terminateAttempts = 3;
+        // The beat of the statistics that the built-in client's page shows; the model owns
+        // what it returns.
+        std::function<Core::Ticker*()> createStatisticsTicker;
 
         static Probes system();
     };
@@ -121,6 +127,10 @@ public:
     // Opens the downloaded installer with the desktop's opener; true when it answered 0.
     bool installClient(Torrent::Client::ClientType type);
     void disableTorrentClient();
+    // Whether the built-in client's tables and status row are on the screen (they are
+    // assumed to be until told otherwise). Shown again, they are refreshed at once.
+    void setTablesShown(bool shown);
+    bool tablesShown() const { return m_tablesShown; }
     // The kill switch: while not allowed, the built-in engine is paused session-wide and
     // nothing of it may leave the machine; allowed again once the connection is verified.
     void setEngineAllowed(bool allowed);
@@ -164,10 +174,13 @@ public slots:
     void downloadFile();
     void emitDownloadFinished();
     void errorOccurred();
+    // Shows the engine's latest statuses and figures in the tables and the status row.
     void updateTorrentStats();
     void enableTorrentClient();
 
 private:
+    // Asks the engine for fresh statistics; they are shown when they arrive.
+    void requestStatistics();
     void refuseDownload();
     QString installerFolder(Torrent::Client::ClientType type) const;
     static QString installerName(Torrent::Client::ClientType type);
@@ -191,9 +204,10 @@ private:
     Core::TorrentTrackersTableModel* m_trackersTable = nullptr;
     int m_currentPos = -1;
     bool m_engineAllowed = false;
+    bool m_tablesShown = true;
     // Keeps a refresh of the statistics and the removal of a torrent apart.
     QMutex m_mutex;
-    QTimer m_statisticsTimer;
+    Core::Ticker* m_statisticsTicker = nullptr;
 };
 
 } // namespace MvpCore

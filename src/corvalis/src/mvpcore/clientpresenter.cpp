@@ -52,6 +52,7 @@ ClientPresenter::ClientPresenter(IClientView* view, ClientModel* model, IDialogs
     m_view->setTorrentsTableModel(m_model->torrentsTableModel(), m_model->infoTableModel(),
                                   m_model->filesTableModel(), m_model->peersTableModel(),
                                   m_model->trackersTableModel());
+    m_model->setTablesShown(m_view->tablesShown());
 }
 
 ClientPresenter::~ClientPresenter() = default;
@@ -84,6 +85,8 @@ void ClientPresenter::connectModelView()
     connect(view, &ClientViewSignals::useBuiltinClient, this, &ClientPresenter::useBuiltinClient);
     connect(view, &ClientViewSignals::useExternalClient, this, &ClientPresenter::useExternalClient);
     connect(view, &ClientViewSignals::unlinkClient, this, &ClientPresenter::processUnlinkClient);
+    // Statistics that nobody sees are not asked for.
+    connect(view, &ClientViewSignals::tablesShownChanged, m_model, &ClientModel::setTablesShown);
 }
 
 void ClientPresenter::addClientsToView()

@@ -33,6 +33,9 @@ signals:
     void useBuiltinClient();
     void useExternalClient();
     void unlinkClient();
+    // The built-in client's tables came on the screen (the page, in the shown window) or
+    // went from it.
+    void tablesShownChanged(bool shown);
 };
 
 // The Torrent Client Settings page (set-up wizard and built-in client) as its presenter
@@ -68,6 +71,8 @@ public:
     // Rates in bytes per second, totals in bytes.
     virtual void updateStatus(int downloadRate, int uploadRate, qint64 totalDownload,
                               qint64 totalUpload) = 0;
+    // Whether the built-in client's tables are on the screen now (see tablesShownChanged).
+    virtual bool tablesShown() const = 0;
 
     virtual ClientViewSignals* viewSignals() = 0;
 

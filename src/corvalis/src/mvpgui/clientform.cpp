@@ -10,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QDebug>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -79,6 +80,8 @@ ClientForm::ClientForm(MvpCore::IDialogs* dialogs, Core::ApplicationSettings* se
     layout->addWidget(m_wizard);
 
     m_progressDelegate = new ProgressBarDelegate(m_clientPage->ui.torrentsTableView);
+    // The page is shown and hidden with the window and as the wizard turns to it or away.
+    m_clientPage->installEventFilter(this);
 
     connectWizard();
     connectClientPage();
@@ -227,6 +230,18 @@ void ClientForm::storeClientChoice(bool useBuiltinClient, bool wizardCompleted)
 }
 
 // Built-in client page ----------------------------------------------------------------------
+
+bool ClientForm::tablesShown() const
+{
+    return m_clientPage->isVisible();
+}
+
+bool ClientForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_clientPage && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        emit m_viewSignals.tablesShownChanged(event->type() == QEvent::Show);
+    return QWidget::eventFilter(watched, event);
+}
 
 void ClientForm::connectClientPage()
 {

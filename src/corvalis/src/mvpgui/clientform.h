@@ -58,7 +58,11 @@ public:
     void setCurrentTorrentActive(bool active) override;
     void updateStatus(int downloadRate, int uploadRate, qint64 totalDownload,
                       qint64 totalUpload) override;
+    bool tablesShown() const override;
     MvpCore::ClientViewSignals* viewSignals() override { return &m_viewSignals; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void processOpenTorrentAction();

@@ -32,6 +32,10 @@ namespace {
 
 constexpr int alertWaitMicroseconds = 1'000'000;
 
+// What the tables show: no piece maps, which would only cost copies.
+constexpr lt::status_flags_t shownStatus =
+    lt::torrent_handle::query_name | lt::torrent_handle::query_save_path | lt::torrent_handle::query_torrent_file;
+
 // Torrents start at once, managed by the session's queue; the library would otherwise add
 // them paused and start them at its next queue tick.
 void startAtOnce(lt::add_torrent_params& params)
@@ -102,8 +106,11 @@ void TorrentClient::run()
             continue;
         // The library frees the previous batch at the next fetch.
         m_session->pop_alerts(&alerts);
+        bool changed = false;
         for (lt::alert* alert : alerts)
-            handleAlert(alert);
+            changed = handleAlert(alert) || changed;
+        if (changed)
+            emit statusesChanged();
     }
 }
 
@@ -423,9 +430,7 @@ void TorrentClient::updateStatistics()
 {
     if (!m_session)
         return;
-    // What the tables show: no piece maps, which would only cost copies.
-    m_session->post_torrent_updates(lt::torrent_handle::query_name | lt::torrent_handle::query_save_path
-                                    | lt::torrent_handle::query_torrent_file);
+    m_session->post_torrent_updates(shownStatus);
     m_session->post_session_stats();
 }
 
@@ -461,24 +466,42 @@ qint64 TorrentClient::totalUpload() const
 
 // Worker thread from here on.
 
-void TorrentClient::handleAlert(lt::alert* alert)
+bool TorrentClient::handleAlert(lt::alert* alert)
 {
     if (auto* update = lt::alert_cast<lt::state_update_alert>(alert)) {
-        m_statuses.apply(update->status);
+        const bool changed = m_statuses.apply(update->status);
         saveOnePendingMagnet();
-    } else if (auto* stats = lt::alert_cast<lt::session_stats_alert>(alert)) {
+        return changed;
+    }
+    if (auto* stats = lt::alert_cast<lt::session_stats_alert>(alert)) {
         m_statuses.updateFigures(stats->counters(), stats->timestamp());
-    } else if (lt::alert_cast<lt::torrent_finished_alert>(alert)) {
+        return true;
+    }
+    if (lt::alert_cast<lt::torrent_finished_alert>(alert)) {
         emit torrentMessage(QString::fromStdString(alert->message()));
     } else if (auto* removed = lt::alert_cast<lt::torrent_removed_alert>(alert)) {
         m_statuses.forget(removed->handle);
+        return true;
     } else if (auto* added = lt::alert_cast<lt::add_torrent_alert>(alert)) {
-        if (added->error)
+        if (added->error) {
             handleRefusedAdd(*added);
+            return false;
+        }
+        // The row shows as soon as the session has the torrent, not at the next update.
+        try {
+            return m_statuses.apply({added->handle.status(shownStatus)});
+        } catch (const std::exception&) {
+            return false; // removed meanwhile
+        }
+    } else if (lt::alert_cast<lt::metadata_received_alert>(alert)) {
+        // A magnet's copy is kept as soon as its metadata is there, whether anyone asks for
+        // updates (the window is shown) or not.
+        saveOnePendingMagnet();
     } else if (alert->category() & lt::alert_category::error) {
         // Tracker and web seed notices name their address, which may hold a passkey.
         qWarning().noquote() << "Error:" << LoggedUrl::scrubbed(alert->message());
     }
+    return false;
 }
 
 void TorrentClient::handleRefusedAdd(const lt::add_torrent_alert& alert)

@@ -81,6 +81,10 @@ public:
 signals:
     // A torrent finished; emitted on the worker thread.
     void torrentMessage(const QString& msg);
+    // The statuses or the figures changed: a torrent was taken or removed by the session,
+    // or a statistics update arrived. Emitted on the worker thread, once per batch of the
+    // session's notices, so the tables follow the engine without waiting for a timer.
+    void statusesChanged();
 
 public slots:
     // Creates the session with all its settings and restores the saved torrents.
@@ -109,7 +113,8 @@ private:
     void storeSavePaths();
     lt::torrent_handle findTorrent(const QString& infoHash) const;
 
-    void handleAlert(lt::alert* alert);
+    // True when the notice changed the statuses or the figures.
+    bool handleAlert(lt::alert* alert);
     void saveOnePendingMagnet();
     void dropPendingMagnet(const QString& infoHash);
 

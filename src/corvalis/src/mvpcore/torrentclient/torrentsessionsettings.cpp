@@ -48,6 +48,13 @@ lt::settings_pack TorrentSessionSettings::build(const TorrentProxyEndpoint& prox
     pack.set_bool(lt::settings_pack::enable_upnp, false);
     pack.set_bool(lt::settings_pack::enable_natpmp, false);
 
+    // Sized for a desktop client that has a few torrents going at a time: every thread
+    // costs a stack and a share of the heap that the buffers of a download fragment. Two
+    // threads for the disk (and the hashing of the pieces it writes) keep up with the
+    // tunnel; a full check of a torrent's data has one thread of its own.
+    pack.set_int(lt::settings_pack::aio_threads, 2);
+    pack.set_int(lt::settings_pack::hashing_threads, 1);
+
     // Errors for the log, status for the state updates and the finished notice.
     pack.set_int(lt::settings_pack::alert_mask,
                  int(static_cast<std::uint32_t>(lt::alert_category::error | lt::alert_category::status)));

@@ -6,14 +6,15 @@ namespace MvpCore {
 
 // The copies of thousands of statuses happen outside the lock, so that a refresh of the
 // tables never waits for them; readers keep the previous statuses meanwhile.
-void TorrentStatusStore::apply(const std::vector<lt::torrent_status>& statuses)
+bool TorrentStatusStore::apply(const std::vector<lt::torrent_status>& statuses)
 {
+    bool expired = false;
     {
         QMutexLocker locker(&m_mutex);
-        expireRequests();
+        expired = expireRequests();
     }
     if (statuses.empty())
-        return; // nothing changed since the last update
+        return expired; // nothing else changed since the last update
     QMap<lt::torrent_handle, lt::torrent_status> stats;
     QList<lt::torrent_handle> removing;
     quint64 version = 0;
@@ -52,6 +53,7 @@ void TorrentStatusStore::apply(const std::vector<lt::torrent_status>& statuses)
     const QList<lt::torrent_status> released =
         std::exchange(m_previousRows, std::exchange(m_rows, std::move(rows)));
     locker.unlock();
+    return true;
 }
 
 void TorrentStatusStore::forget(const lt::torrent_handle& handle)
@@ -106,7 +108,7 @@ lt::torrent_status TorrentStatusStore::shown(const lt::torrent_status& status)
     return adjusted;
 }
 
-void TorrentStatusStore::expireRequests()
+bool TorrentStatusStore::expireRequests()
 {
     bool changed = false;
     for (auto request = m_requests.begin(); request != m_requests.end();) {
@@ -128,6 +130,7 @@ void TorrentStatusStore::expireRequests()
         m_rows = m_stats.values();
         ++m_version;
     }
+    return changed;
 }
 
 void TorrentStatusStore::updateFigures(lt::span<const std::int64_t> counters, lt::time_point time)

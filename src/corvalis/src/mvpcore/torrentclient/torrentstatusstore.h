@@ -23,8 +23,9 @@ class TorrentStatusStore
 public:
     QRecursiveMutex& mutex() const { return m_mutex; }
 
-    // Worker: the statuses of a state update (only the changed ones).
-    void apply(const std::vector<lt::torrent_status>& statuses);
+    // Worker: the statuses of a state update (only the changed ones), or of a torrent the
+    // session has just taken. False when nothing changed.
+    bool apply(const std::vector<lt::torrent_status>& statuses);
     // Worker: the session confirmed the removal.
     void forget(const lt::torrent_handle& handle);
     void updateFigures(lt::span<const std::int64_t> counters, lt::time_point time);
@@ -49,8 +50,9 @@ private:
     // The status as the row shows it: a pending request overrides the pause the update
     // tells of. Under the mutex.
     lt::torrent_status shown(const lt::torrent_status& status);
-    // Requests past their hold give way to what the engine last told. Under the mutex.
-    void expireRequests();
+    // Requests past their hold give way to what the engine last told; true when a row
+    // changed. Under the mutex.
+    bool expireRequests();
 
     mutable QRecursiveMutex m_mutex;
     QMap<lt::torrent_handle, lt::torrent_status> m_stats;
