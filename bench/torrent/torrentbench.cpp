@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <sys/resource.h>
 #include <utility>
@@ -206,19 +207,27 @@ bool engineDownload(const TestSupport::TestTorrent& torrent, quint16 proxyPort, 
     const std::pair<qint64, qint64> ticksBefore = machineTicks();
     QElapsedTimer timer;
     timer.start();
+    // The engine's own notice marks the end, taken on its thread: no statistics asked for
+    // meanwhile, which would cost the engine more than the program's page ever asks.
+    std::atomic<qint64> finishedNs{-1};
+    QObject::connect(&client, &MvpCore::TorrentClient::torrentMessage, &client,
+                     [&] { finishedNs = timer.nsecsElapsed(); }, Qt::DirectConnection);
     client.openTorrentFile(torrent.torrentPath, folder);
+    // The first byte, from the library's counters, a few times a second until it comes.
     qint64 firstByteNs = -1;
     const bool done = TestSupport::waitUntil([&] {
-        client.updateStatistics();
-        QThread::msleep(10);
-        const QList<lt::torrent_status> rows = client.getStatsValues();
-        if (rows.isEmpty())
-            return false;
-        if (firstByteNs < 0 && rows.first().total_payload_download > 0)
-            firstByteNs = timer.nsecsElapsed();
-        return rows.first().is_seeding;
+        if (firstByteNs < 0) {
+            client.updateStatistics();
+            const QList<lt::torrent_status> rows = client.getStatsValues();
+            if (!rows.isEmpty() && rows.first().total_payload_download > 0)
+                firstByteNs = timer.nsecsElapsed();
+            QThread::msleep(50);
+        } else {
+            QThread::msleep(5);
+        }
+        return finishedNs >= 0;
     }, 300000);
-    const qint64 endNs = timer.nsecsElapsed();
+    const qint64 endNs = finishedNs;
     const std::pair<qint64, qint64> ticksAfter = machineTicks();
     load->engineCpuSeconds = processCpuSeconds() - cpuBefore;
     load->machineBusy = double(ticksAfter.first - ticksBefore.first)
@@ -266,7 +275,7 @@ double megabytesPerSecond(double seconds)
     return seconds > 0 ? double(downloadBytes) / (1024.0 * 1024.0) / seconds : 0;
 }
 
-int transfer()
+int transfer(bool engineOnly)
 {
     SshFixture ssh;
     TestSupport::TrackerFixture tracker;
@@ -303,6 +312,8 @@ int transfer()
             engineCpu.push_back(load.engineCpuSeconds);
             busy.push_back(load.machineBusy * 100);
         }
+        if (engineOnly)
+            continue;
         if (referenceDownload(torrent, tunnelPort, &seconds))
             reference.push_back(megabytesPerSecond(seconds));
         ceiling.push_back(TestSupport::socksThroughputMBs(barePort, sink.port(), downloadBytes));
@@ -356,7 +367,9 @@ int main(int argc, char** argv)
         for (int count : {100, 1000, 5000})
             modelRefresh(count);
     }
-    const int result = arguments.contains(QStringLiteral("--models-only")) ? 0 : transfer();
+    const int result = arguments.contains(QStringLiteral("--models-only"))
+        ? 0
+        : transfer(arguments.contains(QStringLiteral("--engine-only")));
     Core::ApplicationSettings::freeInstance();
     return result;
 }
