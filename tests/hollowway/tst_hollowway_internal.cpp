@@ -907,8 +907,12 @@ void TestHollowwayInternal::relayCarriesAndCounts()
     QByteArray answer;
     QVERIFY(exchange(client, payload, &answer, 10000));
     close(client);
+    // Counted right after passing the bytes on: the count may trail the reading a moment.
     unsigned long long in = 0, out = 0;
-    stats.read(&in, &out);
+    TestSupport::waitUntil([&] {
+        stats.read(&in, &out);
+        return in >= 300000 && out >= 300000;
+    }, 5000);
     QCOMPARE(in, 300000ull);
     QCOMPARE(out, 300000ull);
 }

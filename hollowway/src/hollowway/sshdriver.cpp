@@ -412,7 +412,7 @@ void on_verified(session& s)
                       + ":" + std::to_string(tunnel::server_socks_port) + " (session "
                       + std::to_string(s.request.serial) + ")")
                          .c_str());
-    tunnel::instance().plinkConnected();
+    tunnel::instance().plinkConnected(s.request.serial);
 }
 
 // After the password: waits for the forward to be served, then for the server's proxy to
@@ -524,8 +524,31 @@ int watch_session(session& s)
     }
 }
 
+// What the client printed just before it ended may still be on its way through the
+// terminal (the kernel passes it on asynchronously): its last words are the ones that say
+// why. With the last slave descriptor closed, the master reads what is left and then fails.
+void drain_output(session& s)
+{
+    if (s.master < 0)
+        return;
+    close_fd(s.slave);
+    const clock::time_point give_up = clock::now() + std::chrono::seconds(1);
+    char buffer[512];
+    for (;;) {
+        pollfd in{s.master, POLLIN, 0};
+        if (poll(&in, 1, milliseconds_until(give_up)) <= 0)
+            return;
+        const ssize_t n = read(s.master, buffer, sizeof buffer);
+        if (n > 0)
+            s.output.feed(buffer, std::size_t(n));
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            return;
+    }
+}
+
 void report_end(session& s, int status, bool ran)
 {
+    drain_output(s);
     close_terminal(s);
     s.probe->close();
     if (s.verified)

@@ -155,7 +155,7 @@ void tunnel::start_remote_forward(remote_forward_started_handler handler)
 {
     guard g(m_lock);
     m_remote_forward_started_handler = std::move(handler);
-    if (m_state == connected)
+    if (m_state == connected && m_connected_session == m_serial)
         on_already_connected();
 }
 
@@ -192,8 +192,12 @@ void tunnel::plinkConnecting()
     change_state(connecting);
 }
 
-void tunnel::plinkConnected()
+void tunnel::plinkConnected(unsigned long session)
 {
+    {
+        guard g(m_lock);
+        m_connected_session = session;
+    }
     change_state(connected);
     remote_forward_started_handler started;
     {

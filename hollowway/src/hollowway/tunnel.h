@@ -57,7 +57,7 @@ public:
 
     // Called by the SSH driver on its session thread.
     void plinkConnecting();
-    void plinkConnected();
+    void plinkConnected(unsigned long session);
     void plinkDisconnected(unsigned long session, hollowway_end_reason reason,
                            const std::string& detail);
 
@@ -81,6 +81,9 @@ private:
     std::string m_known_hosts;
     std::optional<public_key> m_pinned_key;
     unsigned long m_serial = 0;
+    // The session that the connected state belongs to: a newer one may be waiting for it to
+    // end, and the host must not take that one for connected.
+    unsigned long m_connected_session = 0;
 };
 
 } // namespace hollowway
