@@ -4,6 +4,7 @@
 #include "hollowway/hollowway.h"
 #include "hollowway/sshdriver.h"
 
+#include "support/processes.h"
 #include "support/sshfixture.h"
 #include "support/waits.h"
 
@@ -89,27 +90,6 @@ void onEnded(unsigned long session, hollowway_end_reason reason, const char* det
     record({'e', reason, session, QByteArray(detail)});
 }
 void onStopped(unsigned short code) { record({'x', code}); }
-
-// The ssh processes that are children of this process.
-int sshChildren()
-{
-    int count = 0;
-    const QByteArray self = QByteArray::number(getpid());
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('(');
-        const qsizetype close = line.lastIndexOf(')');
-        if (open < 0 || close < 0)
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (line.mid(open + 1, close - open - 1) == "ssh" && fields.value(1) == self)
-            ++count;
-    }
-    return count;
-}
 
 } // namespace
 
@@ -312,7 +292,7 @@ void TestHollowwayEnds::quickStopThenStart()
     std::atomic<int> most{0};
     std::thread sampler([&] {
         while (sampling) {
-            most = std::max(most.load(), sshChildren());
+            most = std::max(most.load(), int(TestSupport::childrenNamed(getpid(), "ssh").size()));
             usleep(2000);
         }
     });

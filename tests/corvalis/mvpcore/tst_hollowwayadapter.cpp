@@ -1,7 +1,9 @@
 // The tunnel adapter against the real library, sshd and SOCKS proxy.
 #include "mvpcore/hollowwayadapter.h"
 
+#include "support/processes.h"
 #include "support/serviceprocess.h"
+#include "support/socksclient.h"
 #include "support/sshfixture.h"
 #include "support/waits.h"
 
@@ -225,7 +227,7 @@ void TestHollowwayAdapter::startConnectsAndServerDropDisconnects()
     QCOMPARE(adapter->status(), HollowwayAdapter::Connected);
     QCOMPARE(adapter->proxyPort(), 26268);
     QCOMPARE(adapter->listenPort(), 45679);
-    QVERIFY(TestSupport::portAccepts(26268));
+    QVERIFY(TestSupport::SocksClient::proxyAnswers(26268));
     QVERIFY(!allCommandLines().contains(SshFixture::password().toLatin1()));
 
     log.entries.clear();
@@ -272,7 +274,7 @@ void TestHollowwayAdapter::unicodePasswordConnects()
         [&] { return log.has("started 26268 45679") || !log.entries.filter("error").isEmpty(); },
         30000));
     QCOMPARE(log.entries, (QStringList{"status 2", "started 26268 45679"}));
-    QVERIFY(TestSupport::portAccepts(26268));
+    QVERIFY(TestSupport::SocksClient::proxyAnswers(26268));
     QVERIFY(!allCommandLines().contains(SshFixture::unicodePassword().toUtf8()));
 
     log.entries.clear();
@@ -331,7 +333,7 @@ void TestHollowwayAdapter::startRightAfterStop()
     QVERIFY(log.allOnMainThread);
     const bool up = expected.contains("started 26268 45679");
     QCOMPARE(adapter->isStarted(), up);
-    QCOMPARE(TestSupport::portAccepts(26268), up);
+    QCOMPARE(TestSupport::SocksClient::proxyAnswers(26268), up);
 
     if (up) {
         log.entries.clear();
@@ -351,8 +353,8 @@ void TestHollowwayAdapter::destroyWhileStartedStopsSilently()
     // A stop(true) earlier would otherwise make the end of this session emit stopped().
     QSignalSpy stoppedSpy(adapter, &HollowwayAdapter::stopped);
     HollowwayAdapter::freeInstance();
-    QVERIFY(TestSupport::waitUntil([] { return !TestSupport::portAccepts(26268); }, 15000));
-    QVERIFY(!allCommandLines().contains("26268:127.0.0.1:1080"));
+    QVERIFY(TestSupport::waitUntil([] { return !TestSupport::SocksClient::proxyAnswers(26268); }, 15000));
+    QVERIFY(TestSupport::childrenNamed(QCoreApplication::applicationPid(), "ssh").isEmpty());
 
     // The late callbacks of the ended session reach no adapter, not even a new one.
     HollowwayAdapter* fresh = HollowwayAdapter::instance();
@@ -432,9 +434,9 @@ void TestHollowwayAdapter::recreateWhileSessionReports()
                  0);
         unsigned short port = 0;
         QCOMPARE(hollowway_start_local_forward(&port), 0);
-        QVERIFY(churnAdaptersUntil([] { return TestSupport::portAccepts(26268, 50); }, 30000));
+        QVERIFY(churnAdaptersUntil([] { return TestSupport::SocksClient::proxyAnswers(26268, 50); }, 30000));
         hollowway_stop_local_forward();
-        QVERIFY(churnAdaptersUntil([] { return !TestSupport::portAccepts(26268, 50); }, 20000));
+        QVERIFY(churnAdaptersUntil([] { return !TestSupport::SocksClient::proxyAnswers(26268, 50); }, 20000));
         QCoreApplication::processEvents();
     }
 }
