@@ -1,5 +1,7 @@
 #include "hollowway/end_classifier.h"
 
+#include <algorithm>
+
 namespace hollowway {
 
 namespace {
@@ -18,6 +20,11 @@ bool contains(const std::string& text, const char* part)
 }
 
 } // namespace
+
+end_classifier::~end_classifier()
+{
+    std::fill(m_secret.begin(), m_secret.end(), '\0');
+}
 
 void end_classifier::feed(const char* data, std::size_t size)
 {

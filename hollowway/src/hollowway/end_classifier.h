@@ -36,6 +36,10 @@ public:
 
     // A line holding `secret` (the password) is never kept as the detail.
     explicit end_classifier(std::string secret) : m_secret(std::move(secret)) {}
+    // The password's copy goes with the session.
+    ~end_classifier();
+    end_classifier(const end_classifier&) = delete;
+    end_classifier& operator=(const end_classifier&) = delete;
 
     void feed(const char* data, std::size_t size);
     verdict classify(const session_facts& facts) const;

@@ -1,12 +1,15 @@
 #include "hollowway/sshdriver.h"
 
+#include "hollowway/client_launch.h"
 #include "hollowway/end_classifier.h"
-#include "hollowway/known_hosts_file.h"
+#include "hollowway/host_key_check.h"
 #include "hollowway/local_relay.h"
 #include "hollowway/log.h"
 #include "hollowway/private_folder.h"
 #include "hollowway/prompt_matcher.h"
 #include "hollowway/proxy_probe.h"
+#include "hollowway/pseudo_terminal.h"
+#include "hollowway/session_log.h"
 #include "hollowway/ssh_command.h"
 #include "hollowway/sshplatform.h"
 #include "hollowway/tunnel.h"
@@ -25,9 +28,7 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -67,17 +68,11 @@ struct session
 
     session_request request;
     std::string program;
-    std::string host_name; // as known_hosts names the server
     std::string forward_socket;
-    std::string pinned_file;
-    std::string known_hosts;
-    bool key_known_before = false;
+    std::unique_ptr<host_key_check> host_keys;
     std::vector<std::string> args;
 
-    int master = -1;
-    std::string slave_path;
-    int slave = -1;
-    int tty = -1;
+    pseudo_terminal terminal;
     pid_t child = -1;
     int watch = -1;
     // A stop request writes here, so that the worker notices it even while it waits.
@@ -110,45 +105,11 @@ std::condition_variable g_session_finished;
 std::shared_ptr<session> g_session;
 std::string g_ssh_program = "/usr/bin/ssh";
 
-// For the SIGWINCH handler, which may only touch lock-free state.
-std::atomic<int> g_winch_tty{-1};
-std::atomic<int> g_winch_master{-1};
-
-void window_resize_handler(int)
-{
-    const int saved = errno;
-    const int tty = g_winch_tty.load();
-    const int master = g_winch_master.load();
-    winsize size{};
-    if (tty >= 0 && master >= 0 && ioctl(tty, TIOCGWINSZ, &size) == 0)
-        ioctl(master, TIOCSWINSZ, &size);
-    errno = saved;
-}
-
 void close_fd(int& fd)
 {
     if (fd >= 0)
         close(fd);
     fd = -1;
-}
-
-void set_cloexec(int fd)
-{
-    const int flags = fcntl(fd, F_GETFD);
-    if (flags >= 0)
-        fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-}
-
-// Hanging up the terminal ends the client; the worker keeps waiting for the child.
-void close_terminal(session& s)
-{
-    if (g_winch_master.load() == s.master) {
-        g_winch_master.store(-1);
-        g_winch_tty.store(-1);
-    }
-    close_fd(s.master);
-    close_fd(s.slave);
-    close_fd(s.tty);
 }
 
 void wake_worker(session& s)
@@ -198,8 +159,8 @@ bool write_all(int fd, const char* data, std::size_t size)
 
 void write_pass(session& s)
 {
-    write_all(s.master, s.request.password.data(), s.request.password.size());
-    write_all(s.master, "\n", 1);
+    write_all(s.terminal.master(), s.request.password.data(), s.request.password.size());
+    write_all(s.terminal.master(), "\n", 1);
     s.password_time = clock::now();
     s.next_probe = s.password_time;
 }
@@ -209,7 +170,7 @@ void write_pass(session& s)
 int handleoutput(session& s, bool& eof)
 {
     char buffer[chunk_size];
-    const ssize_t n = read(s.master, buffer, sizeof buffer);
+    const ssize_t n = read(s.terminal.master(), buffer, sizeof buffer);
     eof = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
     if (n <= 0)
         return 0;
@@ -247,25 +208,6 @@ bool try_reap(session& s, int& status)
     return s.reaped;
 }
 
-const char* reason_text(hollowway_end_reason reason)
-{
-    switch (reason) {
-    case HOLLOWWAY_END_STOPPED: return "stopped";
-    case HOLLOWWAY_END_AUTH_REFUSED: return "authentication refused";
-    case HOLLOWWAY_END_HOST_KEY_UNKNOWN: return "host key unknown";
-    case HOLLOWWAY_END_HOST_KEY_CHANGED: return "host key changed";
-    case HOLLOWWAY_END_LOCAL_PORT_IN_USE: return "local port in use";
-    case HOLLOWWAY_END_CONNECTION_REFUSED: return "connection refused";
-    case HOLLOWWAY_END_TIMED_OUT: return "timed out";
-    case HOLLOWWAY_END_UNREACHABLE: return "server unreachable";
-    case HOLLOWWAY_END_CONNECTION_LOST: return "connection lost";
-    case HOLLOWWAY_END_SSH_MISSING: return "SSH client missing";
-    case HOLLOWWAY_END_PROXY_UNANSWERED: return "server's proxy unanswered";
-    case HOLLOWWAY_END_FAILED: break;
-    }
-    return "failed";
-}
-
 std::string describe_status(int status, bool ran)
 {
     if (!ran)
@@ -277,121 +219,19 @@ std::string describe_status(int status, bool ran)
     return "status unknown";
 }
 
-// The known_hosts file that this session's client checks, and whether it knew the server.
-bool prepare_host_keys(session& s)
-{
-    const session_request& r = s.request;
-    s.host_name = known_hosts_file::host_name(r.host, r.port);
-    if (r.pinned_key) {
-        s.pinned_file = private_folder::instance().file("pinned-" + std::to_string(r.serial));
-        known_hosts_file pinned(s.pinned_file);
-        if (!pinned.write_only(s.host_name, *r.pinned_key)) {
-            s.setup_error = pinned.error();
-            return false;
-        }
-        s.known_hosts = s.pinned_file;
-        s.key_known_before = true;
-        return true;
-    }
-    s.known_hosts = r.known_hosts.empty() ? default_known_hosts() : r.known_hosts;
-    known_hosts_file recorded(s.known_hosts);
-    s.key_known_before = recorded.find(s.host_name).has_value();
-    // ssh would create it with the umask's mode; a server list is nobody else's business.
-    if (!recorded.create_if_missing())
-        utils::write_log(recorded.error().c_str());
-    return true;
-}
-
-void log_start(const session& s)
-{
-    const session_request& r = s.request;
-    std::string trust = r.pinned_key
-        ? "only the published " + r.pinned_key->label() + " key " + r.pinned_key->fingerprint()
-        : std::string(s.key_known_before ? "the key recorded in " : "first-use trust, recorded in ")
-            + s.known_hosts;
-    utils::write_log(("SSH session " + std::to_string(r.serial) + " started: " + r.user + "@"
-                      + r.host + " port " + std::to_string(r.port) + "; host key: " + trust
-                      + "; ciphers " + ssh_command::preferred_ciphers(platform::processor_has_aes()))
-                         .c_str());
-}
-
-// Forks and execs the client on the terminal. False when it could not be run; then
-// `ssh_missing` says whether the program was the cause.
+// Runs the client on the terminal. False when it could not be run; then `ssh_missing` says
+// whether the program was the cause.
 bool launch(session& s)
 {
-    if (access(s.args.front().c_str(), X_OK) != 0) {
-        s.ssh_missing = true;
-        s.missing_detail = s.args.front() + ": " + std::strerror(errno);
+    const client_launch launched = launch_client(s.args, s.terminal);
+    if (launched.child <= 0) {
+        s.ssh_missing = launched.program_missing;
+        (launched.program_missing ? s.missing_detail : s.setup_error) = launched.failure;
         return false;
     }
-    std::vector<char*> argv;
-    for (std::string& arg : s.args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    // Tells the parent why exec failed; closed by a successful exec.
-    int exec_failure[2];
-    if (pipe2(exec_failure, O_CLOEXEC) != 0) {
-        s.setup_error = std::string("Cannot start the SSH client: ") + std::strerror(errno);
-        return false;
-    }
-    const pid_t child = fork();
-    if (child < 0) {
-        s.setup_error = std::string("Cannot start the SSH client: ") + std::strerror(errno);
-        close(exec_failure[0]);
-        close(exec_failure[1]);
-        return false;
-    }
-    if (child == 0) {
-        // Only async-signal-safe calls from here to exec: the host runs many threads.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        // An ignored signal stays ignored across exec: a host started in the background
-        // (SIGQUIT and SIGINT ignored) would leave a client that a stop cannot end.
-        struct sigaction standard{};
-        standard.sa_handler = SIG_DFL;
-        sigemptyset(&standard.sa_mask);
-        for (const int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD})
-            sigaction(number, &standard, nullptr);
-        setsid();
-        // The terminal becomes the controlling one, and the client's own diagnostics go to
-        // it too, where the driver reads why a session ended.
-        const int terminal = open(s.slave_path.c_str(), O_RDWR);
-        if (terminal >= 0) {
-            dup2(terminal, STDIN_FILENO);
-            dup2(terminal, STDOUT_FILENO);
-            dup2(terminal, STDERR_FILENO);
-            if (terminal > STDERR_FILENO)
-                close(terminal);
-        }
-        close(s.master);
-        execv(argv[0], argv.data());
-        const int error = errno;
-        [[maybe_unused]] const ssize_t ignored = write(exec_failure[1], &error, sizeof error);
-        _exit(127);
-    }
-    close(exec_failure[1]);
-    int error = 0;
-    ssize_t n = 0;
-    do {
-        n = read(exec_failure[0], &error, sizeof error);
-    } while (n < 0 && errno == EINTR);
-    close(exec_failure[0]);
-    {
-        std::lock_guard<std::mutex> guard(g_session_mutex);
-        s.child = child;
-        s.watch = platform::watch_child(child);
-    }
-    if (n == sizeof error) {
-        s.ssh_missing = true;
-        s.missing_detail = s.args.front() + ": " + std::strerror(error);
-        int status = 0;
-        waitpid(child, &status, 0);
-        std::lock_guard<std::mutex> guard(g_session_mutex);
-        s.reaped = true;
-        close_fd(s.watch);
-        return false;
-    }
+    std::lock_guard<std::mutex> guard(g_session_mutex);
+    s.child = launched.child;
+    s.watch = platform::watch_child(launched.child);
     return true;
 }
 
@@ -399,19 +239,10 @@ void on_verified(session& s)
 {
     s.verified = true;
     s.probe->close();
-    if (!s.request.pinned_key && !s.key_known_before) {
-        const std::optional<public_key> key = known_hosts_file(s.known_hosts).find(s.host_name);
-        utils::write_log(("First contact with " + s.host_name + ": its "
-                          + (key ? key->label() + " key " + key->fingerprint() : std::string("key"))
-                          + " is recorded in " + s.known_hosts)
-                             .c_str());
-    }
+    s.host_keys->log_first_contact();
     // Open before telling the host: it may point a client at the port the moment it hears.
     local_relay::instance().open(s.forward_socket);
-    utils::write_log(("Tunnel connected: 127.0.0.1:26268 reaches the proxy at " + s.request.host
-                      + ":" + std::to_string(tunnel::server_socks_port) + " (session "
-                      + std::to_string(s.request.serial) + ")")
-                         .c_str());
+    session_log::connected(s.request.serial, s.request.host);
     tunnel::instance().plinkConnected(s.request.serial);
 }
 
@@ -468,9 +299,9 @@ int watch_session(session& s)
         nfds_t count = 0;
         fds[count++] = {s.wake[0], POLLIN, 0};
         int master_index = -1;
-        if (code == 0 && s.master >= 0 && !master_dead) {
+        if (code == 0 && s.terminal.master() >= 0 && !master_dead) {
             master_index = int(count);
-            fds[count++] = {s.master, POLLIN, 0};
+            fds[count++] = {s.terminal.master(), POLLIN, 0};
         }
         if (s.watch >= 0)
             fds[count++] = {s.watch, POLLIN, 0};
@@ -500,7 +331,8 @@ int watch_session(session& s)
             bool eof = false;
             const int result = handleoutput(s, eof);
             if (result > 0) {
-                close_terminal(s);
+                // Hanging up the terminal ends the client; the worker keeps waiting for it.
+                s.terminal.hang_up();
                 end_session(s, result);
             } else if (eof && (fds[master_index].revents & (POLLHUP | POLLERR | POLLNVAL))) {
                 master_dead = true;
@@ -524,32 +356,10 @@ int watch_session(session& s)
     }
 }
 
-// What the client printed just before it ended may still be on its way through the
-// terminal (the kernel passes it on asynchronously): its last words are the ones that say
-// why. With the last slave descriptor closed, the master reads what is left and then fails.
-void drain_output(session& s)
-{
-    if (s.master < 0)
-        return;
-    close_fd(s.slave);
-    const clock::time_point give_up = clock::now() + std::chrono::seconds(1);
-    char buffer[512];
-    for (;;) {
-        pollfd in{s.master, POLLIN, 0};
-        if (poll(&in, 1, milliseconds_until(give_up)) <= 0)
-            return;
-        const ssize_t n = read(s.master, buffer, sizeof buffer);
-        if (n > 0)
-            s.output.feed(buffer, std::size_t(n));
-        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
-            return;
-    }
-}
-
 void report_end(session& s, int status, bool ran)
 {
-    drain_output(s);
-    close_terminal(s);
+    s.terminal.drain([&s](const char* data, std::size_t size) { s.output.feed(data, size); });
+    s.terminal.hang_up();
     s.probe->close();
     if (s.verified)
         local_relay::instance().close();
@@ -566,25 +376,12 @@ void report_end(session& s, int status, bool ran)
     facts.setup_error = s.setup_error;
     const end_classifier::verdict verdict = s.output.classify(facts);
 
-    const std::string serial = std::to_string(s.request.serial);
-    if (verdict.reason == HOLLOWWAY_END_HOST_KEY_CHANGED) {
-        const std::optional<public_key> expected = s.request.pinned_key
-            ? s.request.pinned_key
-            : known_hosts_file(s.known_hosts).find(s.host_name);
-        utils::write_log(("Host key of " + s.host_name + " changed: the server showed " + verdict.detail
-                          + (expected ? ", " + std::string(s.request.pinned_key ? "the service publishes " : "recorded was ")
-                                   + expected->fingerprint()
-                                      : std::string()))
-                             .c_str());
-    }
-    utils::write_log(("SSH session " + serial + " ended: " + reason_text(verdict.reason) + " ("
-                      + describe_status(status, ran) + ")"
-                      + (verdict.detail.empty() ? std::string() : ": " + verdict.detail))
-                         .c_str());
+    if (verdict.reason == HOLLOWWAY_END_HOST_KEY_CHANGED)
+        s.host_keys->log_changed(verdict.detail);
+    session_log::ended(s.request.serial, verdict.reason, describe_status(status, ran), verdict.detail);
 
     unlink(s.forward_socket.c_str());
-    if (!s.pinned_file.empty())
-        unlink(s.pinned_file.c_str());
+    s.host_keys.reset();
     std::fill(s.request.password.begin(), s.request.password.end(), '\0');
     {
         std::lock_guard<std::mutex> guard(g_session_mutex);
@@ -609,24 +406,24 @@ void processSshProgram(std::shared_ptr<session> shared)
         g_session_finished.wait(guard, [&] { return !s.previous || s.previous->finished; });
         s.previous.reset();
     }
-    s.slave = open(s.slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    s.terminal.hold_slave();
 
     bool ran = false;
     int status = 0;
-    if (s.termination.load() == 0 && prepare_host_keys(s)) {
-        s.args = ssh_command{s.program,
-                             s.request.host,
-                             s.request.port,
-                             s.request.user,
-                             s.forward_socket,
-                             s.known_hosts,
-                             s.request.pinned_key.has_value(),
-                             ssh_command::preferred_ciphers(platform::processor_has_aes())}
-                     .arguments();
-        log_start(s);
-        ran = launch(s);
-        if (ran)
-            status = watch_session(s);
+    if (s.termination.load() == 0) {
+        if (s.host_keys->prepare()) {
+            const session_request& r = s.request;
+            const std::string ciphers = ssh_command::preferred_ciphers(platform::processor_has_aes());
+            s.args = ssh_command{s.program, r.host, r.port, r.user, s.forward_socket, s.host_keys->known_hosts(),
+                                 s.host_keys->strict(), ciphers}
+                         .arguments();
+            session_log::started(r.serial, r.user, r.host, r.port, s.host_keys->trust(), ciphers);
+            ran = launch(s);
+            if (ran)
+                status = watch_session(s);
+        } else {
+            s.setup_error = s.host_keys->error();
+        }
     }
     report_end(s, status, ran);
 }
@@ -640,51 +437,19 @@ int runSshProgram(session_request request)
         return -1;
     }
     auto s = std::make_shared<session>(std::move(request));
-    s->forward_socket = private_folder::instance().file("forward-" + std::to_string(s->request.serial));
+    const session_request& r = s->request;
+    s->forward_socket = private_folder::instance().file("forward-" + std::to_string(r.serial));
     s->probe = std::make_unique<proxy_probe>(s->forward_socket);
+    s->host_keys = std::make_unique<host_key_check>(
+        r.host, r.port, r.known_hosts.empty() ? default_known_hosts() : r.known_hosts, r.pinned_key,
+        private_folder::instance().file("pinned-" + std::to_string(r.serial)));
 
-    s->master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (s->master < 0) {
-        perror("Failed to get a pseudo terminal");
+    if (!s->terminal.open())
+        return -1;
+    if (pipe2(s->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        perror("Failed to start an SSH session");
         return -1;
     }
-    set_cloexec(s->master);
-    fcntl(s->master, F_SETFL, O_NONBLOCK);
-    if (grantpt(s->master) != 0) {
-        perror("Failed to change pseudo terminal's permission");
-        close_fd(s->master);
-        return -1;
-    }
-    if (unlockpt(s->master) != 0) {
-        perror("Failed to unlock pseudo terminal");
-        close_fd(s->master);
-        return -1;
-    }
-
-    s->tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    winsize size{};
-    if (s->tty >= 0 && ioctl(s->tty, TIOCGWINSZ, &size) == 0) {
-        g_winch_tty.store(s->tty);
-        g_winch_master.store(s->master);
-        struct sigaction action{};
-        action.sa_handler = window_resize_handler;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGWINCH, &action, nullptr);
-        ioctl(s->master, TIOCSWINSZ, &size);
-    } else {
-        close_fd(s->tty);
-    }
-
-    const char* slave = ptsname(s->master);
-    if (!slave || pipe2(s->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        perror("Failed to get a pseudo terminal");
-        close_terminal(*s);
-        close_fd(s->wake[0]);
-        close_fd(s->wake[1]);
-        return -1;
-    }
-    s->slave_path = slave;
 
     std::shared_ptr<session> previous;
     {
@@ -703,7 +468,7 @@ int runSshProgram(session_request request)
             std::lock_guard<std::mutex> guard(g_session_mutex);
             g_session = previous;
         }
-        close_terminal(*s);
+        s->terminal.hang_up();
         close_fd(s->wake[0]);
         close_fd(s->wake[1]);
         return -1;
