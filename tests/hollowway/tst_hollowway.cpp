@@ -8,6 +8,7 @@
 #include "support/sshfixture.h"
 #include "support/testenv.h"
 #include "support/threadedtcpserver.h"
+#include "support/tunnelevents.h"
 #include "support/waits.h"
 
 #include <QDir>
@@ -36,61 +37,20 @@
 
 using TestSupport::SshFixture;
 
+using TestSupport::TunnelEvents;
+using Event = TestSupport::TunnelEvent;
+
 namespace {
 
-struct Event
-{
-    Event(char k = '-', int v = -1, unsigned long s = 0, const QByteArray& d = QByteArray())
-        : kind(k), value(v), session(s), detail(d)
-    {
-    }
-    char kind; // 's' status, 'r' remote-forward started, 'e' session end, 'x' remote-forward stopped
-    int value;
-    unsigned long session;
-    QByteArray detail;
-    bool operator==(const Event& other) const { return kind == other.kind && value == other.value; }
-};
-
-// For QCOMPARE's messages.
-char* toString(const Event& event)
-{
-    return qstrdup(QByteArray(1, event.kind) + QByteArray::number(event.value)
-                   + (event.detail.isEmpty() ? QByteArray() : " " + event.detail));
-}
-
 QMutex g_mutex;
-QList<Event> g_events;
 QList<QByteArray> g_logLines;
 quint16 g_targetPort = 0;
 bool g_dataAtConnect = false;
 
-void record(const Event& event)
-{
-    QMutexLocker locker(&g_mutex);
-    g_events.append(event);
-}
-
-QList<Event> events()
-{
-    QMutexLocker locker(&g_mutex);
-    return g_events;
-}
-
-// The events without the session ends, as the library reported before it had them.
-QList<Event> forwardEvents()
-{
-    QList<Event> found;
-    for (const Event& event : events()) {
-        if (event.kind != 'e')
-            found << event;
-    }
-    return found;
-}
-
 void clearEvents()
 {
+    TunnelEvents::clear();
     QMutexLocker locker(&g_mutex);
-    g_events.clear();
     g_dataAtConnect = false;
 }
 
@@ -106,8 +66,6 @@ void useAccount(TestSupport::SocksClient& client)
     client.setCredentials(SshFixture::user().toLatin1(), SshFixture::password().toLatin1());
 }
 
-void onStatus(hollowway_status status) { record({'s', status}); }
-
 void onStarted(unsigned short port)
 {
     // The host points its torrent client at the tunnel the moment it hears of it.
@@ -120,15 +78,8 @@ void onStarted(unsigned short port)
         QMutexLocker locker(&g_mutex);
         g_dataAtConnect = ok;
     }
-    record({'r', port});
+    TunnelEvents::onStarted(port);
 }
-
-void onEnded(unsigned long session, hollowway_end_reason reason, const char* detail)
-{
-    record({'e', reason, session, QByteArray(detail)});
-}
-
-void onStopped(unsigned short code) { record({'x', code}); }
 
 void onLog(const char* line)
 {
@@ -138,25 +89,12 @@ void onLog(const char* line)
 
 bool hasEvent(const Event& wanted)
 {
-    return events().contains(wanted);
-}
-
-bool hasStopEvent()
-{
-    for (const Event& event : events()) {
-        if (event.kind == 'x')
-            return true;
-    }
-    return false;
+    return TunnelEvents::all().contains(wanted);
 }
 
 Event endEvent()
 {
-    for (const Event& event : events()) {
-        if (event.kind == 'e')
-            return event;
-    }
-    return {'-', -1};
+    return TunnelEvents::ofKind('e').value(0);
 }
 
 // Every command line of every process on the machine.
@@ -350,13 +288,13 @@ void TestHollowway::initTestCase()
     QVERIFY(m_keys.isValid());
     g_targetPort = m_fixture.targetPort();
     hollowway_set_logger(onLog);
-    hollowway_set_status_callback(onStatus);
-    hollowway_set_session_end_callback(onEnded);
+    hollowway_set_status_callback(TunnelEvents::onStatus);
+    hollowway_set_session_end_callback(TunnelEvents::onEnded);
 }
 
 void TestHollowway::cleanupTestCase()
 {
-    hollowway_stop_remote_forward(onStopped);
+    hollowway_stop_remote_forward(TunnelEvents::onStopped);
     TestSupport::waitUntil([] { return hasEvent({'x', 0}); }, 10000);
     hollowway_set_session_end_callback(nullptr);
     hollowway_set_logger(nullptr);
@@ -423,7 +361,7 @@ void TestHollowway::setParamsRejects()
     QCOMPARE(result, 1);
     QCOMPARE(QString::fromUtf8(hollowway_last_error()), message);
     QTest::qWait(200);
-    QVERIFY(events().isEmpty());
+    QVERIFY(TunnelEvents::all().isEmpty());
 }
 
 void TestHollowway::lastErrorAfterSuccess()
@@ -445,9 +383,9 @@ void TestHollowway::remoteForwardNeedsCallback()
 void TestHollowway::stopWithoutSessionSucceeds()
 {
     clearEvents();
-    QCOMPARE(hollowway_stop_remote_forward(onStopped), 1);
+    QCOMPARE(hollowway_stop_remote_forward(TunnelEvents::onStopped), 1);
     QTest::qWait(200);
-    QVERIFY(events().isEmpty());
+    QVERIFY(TunnelEvents::all().isEmpty());
 }
 
 void TestHollowway::sessionThatCannotStartIsRefused()
@@ -485,7 +423,7 @@ void TestHollowway::sessionThatCannotStartIsRefused()
     // No session began.
     QCOMPARE(hollowway_session_serial(), 0ul);
     QTest::qWait(300);
-    QVERIFY(events().isEmpty());
+    QVERIFY(TunnelEvents::all().isEmpty());
 }
 
 void TestHollowway::trafficStats()
@@ -601,7 +539,7 @@ void TestHollowway::refusedWhileNotConnected()
 void TestHollowway::unreachableServerEndsSession()
 {
     clearEvents();
-    hollowway_stop_remote_forward(onStopped);
+    hollowway_stop_remote_forward(TunnelEvents::onStopped);
     clearEvents();
     const quint16 closedPort = TestSupport::freeTcpPort();
     QVERIFY(hollowway_set_params("127.0.0.1", closedPort, 1, "nobody", "secret") == 0);
@@ -613,7 +551,7 @@ void TestHollowway::unreachableServerEndsSession()
     }
     QCOMPARE(hollowway_start_remote_forward(onStarted), 0);
     QVERIFY(waitEnded(20000));
-    QCOMPARE(forwardEvents(), (QList<Event>{{'r', 0}, {'x', HOLLOWWAY_END_CONNECTION_REFUSED}}));
+    QCOMPARE(TunnelEvents::withoutEnds(), (QList<Event>{{'r', 0}, {'x', HOLLOWWAY_END_CONNECTION_REFUSED}}));
 }
 
 void TestHollowway::silentServerEndsSession()
@@ -622,7 +560,7 @@ void TestHollowway::silentServerEndsSession()
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     // No session runs: this only registers the stop callback.
-    QCOMPARE(hollowway_stop_remote_forward(onStopped), 1);
+    QCOMPARE(hollowway_stop_remote_forward(TunnelEvents::onStopped), 1);
     clearEvents();
     QVERIFY(hollowway_set_params("127.0.0.1", silent.serverPort(), 1, "nobody", "secret") == 0);
     if (!m_localForwardStarted) {
@@ -632,7 +570,7 @@ void TestHollowway::silentServerEndsSession()
     }
     QCOMPARE(hollowway_start_remote_forward(onStarted), 0);
     QVERIFY(waitEnded(45000));
-    QCOMPARE(forwardEvents(), (QList<Event>{{'r', 0}, {'x', HOLLOWWAY_END_TIMED_OUT}}));
+    QCOMPARE(TunnelEvents::withoutEnds(), (QList<Event>{{'r', 0}, {'x', HOLLOWWAY_END_TIMED_OUT}}));
 }
 
 bool TestHollowway::startSession(const QByteArray& password)
@@ -664,13 +602,13 @@ bool TestHollowway::waitConnected()
 
 bool TestHollowway::waitEnded(int timeoutMs)
 {
-    return TestSupport::waitUntil([] { return hasStopEvent(); }, timeoutMs);
+    return TestSupport::waitUntil([] { return TunnelEvents::has('x'); }, timeoutMs);
 }
 
 bool TestHollowway::stopAndWait()
 {
     clearEvents();
-    if (hollowway_stop_remote_forward(onStopped) != 1)
+    if (hollowway_stop_remote_forward(TunnelEvents::onStopped) != 1)
         return false;
     return TestSupport::waitUntil([] { return hasEvent({'x', 0}); }, 15000);
 }
@@ -684,7 +622,7 @@ void TestHollowway::connectedForwardCarriesData()
     QCOMPARE(hollowway_session_serial(), serialBefore + 1);
     QVERIFY2(waitConnected(), qPrintable(QString::fromLocal8Bit(m_fixture.sshdLog())));
     {
-        const QList<Event> seen = events();
+        const QList<Event> seen = TunnelEvents::all();
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen.at(0), (Event{'s', HOLLOWWAY_STATUS_CONNECTED}));
         QCOMPARE(seen.at(1), (Event{'r', 45679}));
@@ -694,7 +632,7 @@ void TestHollowway::connectedForwardCarriesData()
     // Registering again while connected answers at once, on this thread.
     clearEvents();
     QCOMPARE(hollowway_start_remote_forward(onStarted), 0);
-    QCOMPARE(events(), (QList<Event>{{'r', 45679}}));
+    QCOMPARE(TunnelEvents::all(), (QList<Event>{{'r', 45679}}));
 
     // One client per port: no second session while this one runs.
     const QByteArray user = SshFixture::user().toLatin1();
@@ -727,26 +665,18 @@ void TestHollowway::connectedForwardCarriesData()
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
                  | QFile::ExeUser);
     QCOMPARE(forward.captured(2).toULong(), hollowway_session_serial());
-    const QByteArrayList expected{"/usr/bin/ssh", "-F", "none",
-                                  "-o", "UserKnownHostsFile=\"" + folder.toLatin1() + "/known_hosts\"",
-                                  "-o", "GlobalKnownHostsFile=/dev/null",
-                                  "-o", "StrictHostKeyChecking=accept-new",
-                                  "-o", "HashKnownHosts=no",
-                                  "-o", "UpdateHostKeys=no",
-                                  "-o", "PubkeyAuthentication=no",
-                                  "-o", "IdentityAgent=none",
-                                  "-o", "PreferredAuthentications=password",
-                                  "-o", ciphers,
-                                  "-o", "Compression=no",
-                                  "-o", "ExitOnForwardFailure=yes",
-                                  "-o", "StreamLocalBindUnlink=yes",
-                                  "-o", "ServerAliveInterval=10",
-                                  "-o", "ServerAliveCountMax=3",
-                                  "-o", "ConnectTimeout=15",
-                                  "-t", "-N", "-L", forwardArgument,
-                                  "-l", SshFixture::user().toLatin1(),
-                                  "127.0.0.1", "-p", QByteArray::number(m_fixture.sshPort())};
-    QCOMPARE(args, expected);
+    // What matters of the command line (the internal test holds it whole): nothing of the
+    // user's SSH set-up, the private known_hosts with first-use trust, password only, and
+    // the forward on the private socket.
+    QCOMPARE(args.first(), QByteArray("/usr/bin/ssh"));
+    const QByteArray line = args.join(' ');
+    for (const QByteArray& part :
+         {QByteArray("-F none"), "-o UserKnownHostsFile=\"" + folder.toLatin1() + "/known_hosts\"",
+          QByteArray("-o GlobalKnownHostsFile=/dev/null -o StrictHostKeyChecking=accept-new"),
+          QByteArray("-o PubkeyAuthentication=no -o IdentityAgent=none -o PreferredAuthentications=password"),
+          QByteArray("-o Compression=no"), "-N -L " + forwardArgument,
+          "-l " + SshFixture::user().toLatin1() + " 127.0.0.1 -p " + QByteArray::number(m_fixture.sshPort())})
+        QVERIFY2(line.contains(part), line.constData());
     // Fastest first for this processor: AES-GCM with AES instructions, else ChaCha20.
     QVERIFY(ciphers == "Ciphers=aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,aes128-ctr,aes192-ctr,aes256-ctr"
             || ciphers == "Ciphers=chacha20-poly1305@openssh.com,aes128-gcm@openssh.com,aes256-gcm@openssh.com,aes128-ctr,aes192-ctr,aes256-ctr");
@@ -758,7 +688,7 @@ void TestHollowway::connectedForwardCarriesData()
     }
 
     QVERIFY(stopAndWait());
-    QCOMPARE(events(), (QList<Event>{{'s', HOLLOWWAY_STATUS_DISCONNECTED}, {'r', 0}, {'e', HOLLOWWAY_END_STOPPED},
+    QCOMPARE(TunnelEvents::all(), (QList<Event>{{'s', HOLLOWWAY_STATUS_DISCONNECTED}, {'r', 0}, {'e', HOLLOWWAY_END_STOPPED},
                                      {'x', HOLLOWWAY_END_STOPPED}}));
     QCOMPARE(endEvent().session, hollowway_session_serial());
     QCOMPARE(endEvent().detail, QByteArray());
@@ -772,7 +702,7 @@ void TestHollowway::secondSessionAfterStop()
     clearEvents();
     QVERIFY(startSession(SshFixture::password().toLatin1()));
     QVERIFY(waitConnected());
-    QCOMPARE(events().first(), (Event{'s', HOLLOWWAY_STATUS_CONNECTED}));
+    QCOMPARE(TunnelEvents::all().first(), (Event{'s', HOLLOWWAY_STATUS_CONNECTED}));
     QVERIFY(g_dataAtConnect);
     QVERIFY(stopAndWait());
     // Terminal, process and wake-up descriptors go with their session.
@@ -801,7 +731,7 @@ void TestHollowway::processesRunBesideTunnel()
     QVERIFY(client.echo("still there", &answer, 5000));
     QCOMPARE(answer, QByteArray("still there"));
     QVERIFY(stopAndWait());
-    QCOMPARE(events().first(), (Event{'s', HOLLOWWAY_STATUS_DISCONNECTED}));
+    QCOMPARE(TunnelEvents::all().first(), (Event{'s', HOLLOWWAY_STATUS_DISCONNECTED}));
 }
 
 void TestHollowway::relayedTrafficIsCounted()
@@ -842,7 +772,7 @@ void TestHollowway::wrongPasswordNeverConnects()
     clearEvents();
     QVERIFY(startSession("not-the-password"));
     QVERIFY(waitEnded(60000));
-    QCOMPARE(forwardEvents(), (QList<Event>{{'r', 0}, {'x', HOLLOWWAY_END_AUTH_REFUSED}}));
+    QCOMPARE(TunnelEvents::withoutEnds(), (QList<Event>{{'r', 0}, {'x', HOLLOWWAY_END_AUTH_REFUSED}}));
 }
 
 void TestHollowway::squatterCannotTakeLocalPort()
@@ -867,7 +797,7 @@ void TestHollowway::serverDropEndsSession()
     clearEvents();
     QVERIFY(m_fixture.dropConnections() > 0);
     QVERIFY(waitEnded(45000));
-    QCOMPARE(forwardEvents(), (QList<Event>{{'s', HOLLOWWAY_STATUS_DISCONNECTED}, {'r', 0},
+    QCOMPARE(TunnelEvents::withoutEnds(), (QList<Event>{{'s', HOLLOWWAY_STATUS_DISCONNECTED}, {'r', 0},
                                             {'x', HOLLOWWAY_END_CONNECTION_LOST}}));
 }
 
@@ -908,7 +838,7 @@ void TestHollowway::vanishedServerEndsSession()
     const bool ended = waitEnded(60000);
     m_fixture.dropConnections();
     QVERIFY(ended);
-    QCOMPARE(forwardEvents(), (QList<Event>{{'s', HOLLOWWAY_STATUS_DISCONNECTED}, {'r', 0},
+    QCOMPARE(TunnelEvents::withoutEnds(), (QList<Event>{{'s', HOLLOWWAY_STATUS_DISCONNECTED}, {'r', 0},
                                             {'x', HOLLOWWAY_END_TIMED_OUT}}));
     QVERIFY2(endEvent().detail.startsWith("Timeout, server 127.0.0.1 not responding"), endEvent().detail);
 }

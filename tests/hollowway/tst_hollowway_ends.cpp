@@ -6,11 +6,11 @@
 
 #include "support/processes.h"
 #include "support/sshfixture.h"
+#include "support/tunnelevents.h"
 #include "support/waits.h"
 
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,77 +21,7 @@
 
 using TestSupport::SshFixture;
 
-namespace {
-
-struct Event
-{
-    Event(char k = '-', int v = -1, unsigned long s = 0, const QByteArray& d = QByteArray())
-        : kind(k), value(v), session(s), detail(d)
-    {
-    }
-    char kind; // 's' status, 'r' remote-forward started, 'e' session end, 'x' remote-forward stopped
-    int value;
-    unsigned long session;
-    QByteArray detail;
-};
-
-QMutex g_mutex;
-QList<Event> g_events;
-
-void record(const Event& event)
-{
-    QMutexLocker locker(&g_mutex);
-    g_events.append(event);
-}
-
-QList<Event> events()
-{
-    QMutexLocker locker(&g_mutex);
-    return g_events;
-}
-
-void clearEvents()
-{
-    QMutexLocker locker(&g_mutex);
-    g_events.clear();
-}
-
-QString kinds()
-{
-    QString text;
-    for (const Event& event : events())
-        text += QString("%1%2 ").arg(event.kind).arg(event.value);
-    return text;
-}
-
-bool has(char kind, int value = -1)
-{
-    for (const Event& event : events()) {
-        if (event.kind == kind && (value < 0 || event.value == value))
-            return true;
-    }
-    return false;
-}
-
-QList<Event> ofKind(char kind)
-{
-    QList<Event> found;
-    for (const Event& event : events()) {
-        if (event.kind == kind)
-            found << event;
-    }
-    return found;
-}
-
-void onStatus(hollowway_status status) { record({'s', status}); }
-void onStarted(unsigned short port) { record({'r', port}); }
-void onEnded(unsigned long session, hollowway_end_reason reason, const char* detail)
-{
-    record({'e', reason, session, QByteArray(detail)});
-}
-void onStopped(unsigned short code) { record({'x', code}); }
-
-} // namespace
+using TestSupport::TunnelEvents;
 
 class TestHollowwayEnds : public QObject
 {
@@ -119,17 +49,17 @@ void TestHollowwayEnds::initTestCase()
     m_fixture.setProxyLogin(SshFixture::user(), SshFixture::password());
     QVERIFY2(m_fixture.start(), qPrintable(m_fixture.errorString()));
     QVERIFY(m_dir.isValid());
-    hollowway_set_status_callback(onStatus);
-    hollowway_set_session_end_callback(onEnded);
+    hollowway_set_status_callback(TunnelEvents::onStatus);
+    hollowway_set_session_end_callback(TunnelEvents::onEnded);
     // Registered once: every end reaches it.
-    hollowway_stop_remote_forward(onStopped);
+    hollowway_stop_remote_forward(TunnelEvents::onStopped);
 }
 
 void TestHollowwayEnds::cleanupTestCase()
 {
-    clearEvents();
-    hollowway_stop_remote_forward(onStopped);
-    TestSupport::waitUntil([] { return has('x'); }, 10000);
+    TunnelEvents::clear();
+    hollowway_stop_remote_forward(TunnelEvents::onStopped);
+    TestSupport::waitUntil([] { return TunnelEvents::has('x'); }, 10000);
     hollowway_set_session_end_callback(nullptr);
 }
 
@@ -146,17 +76,17 @@ bool TestHollowwayEnds::start(const QByteArray& password, quint16 port)
             return false;
         m_localForwardStarted = true;
     }
-    return hollowway_start_remote_forward(onStarted) == 0;
+    return hollowway_start_remote_forward(TunnelEvents::onStarted) == 0;
 }
 
 bool TestHollowwayEnds::waitConnected()
 {
-    return TestSupport::waitUntil([] { return has('r'); }, 30000) && has('r', 45679);
+    return TestSupport::waitUntil([] { return TunnelEvents::has('r'); }, 30000) && TunnelEvents::has('r', 45679);
 }
 
 bool TestHollowwayEnds::waitEnded(int timeoutMs)
 {
-    return TestSupport::waitUntil([] { return has('x'); }, timeoutMs);
+    return TestSupport::waitUntil([] { return TunnelEvents::has('x'); }, timeoutMs);
 }
 
 void TestHollowwayEnds::sessionEnds_data()
@@ -198,11 +128,11 @@ void TestHollowwayEnds::sessionEnds()
 
     if (scenario == "impostor") {
         // The genuine key is known first.
-        clearEvents();
+        TunnelEvents::clear();
         QVERIFY(start(password));
         QVERIFY(waitConnected());
-        clearEvents();
-        hollowway_stop_remote_forward(onStopped);
+        TunnelEvents::clear();
+        hollowway_stop_remote_forward(TunnelEvents::onStopped);
         QVERIFY(waitEnded());
         QVERIFY(m_fixture.restartWith(SshFixture::HostKey::Impostor));
     } else if (scenario.startsWith("pinned")) {
@@ -227,28 +157,28 @@ void TestHollowwayEnds::sessionEnds()
     hollowway::set_ssh_program(program.toStdString());
 
     const qsizetype logBefore = m_fixture.sshdLog().size();
-    clearEvents();
+    TunnelEvents::clear();
     QVERIFY(start(scenario == "wrong password" ? QByteArray("not-the-password") : password, port));
     const unsigned long serial = hollowway_session_serial();
     if (scenario == "killed" || scenario == "stop" || scenario == "pinned genuine") {
-        QVERIFY2(waitConnected(), qPrintable(kinds()));
+        QVERIFY2(waitConnected(), qPrintable(TunnelEvents::summary()));
         if (scenario == "killed")
             QVERIFY(m_fixture.dropConnections() > 0);
         else
-            hollowway_stop_remote_forward(onStopped);
+            hollowway_stop_remote_forward(TunnelEvents::onStopped);
     }
-    QVERIFY2(waitEnded(45000), qPrintable(kinds()));
+    QVERIFY2(waitEnded(45000), qPrintable(TunnelEvents::summary()));
     QTest::qWait(100);
     hollowway::set_ssh_program("/usr/bin/ssh");
     const QByteArray sshdLog = m_fixture.sshdLog().mid(logBefore);
 
     // Each end once, with its own session's serial, between the remote-forward report and the
     // stop callback, whose code is the same reason.
-    const QList<Event> ends = ofKind('e');
+    const QList<TestSupport::TunnelEvent> ends = TunnelEvents::ofKind('e');
     QCOMPARE(ends.size(), 1);
     QCOMPARE(ends.first().session, serial);
     QCOMPARE(ends.first().value, reason);
-    const QList<Event> all = events();
+    const QList<TestSupport::TunnelEvent> all = TunnelEvents::all();
     QCOMPARE(all.size() >= 3 ? all.at(all.size() - 3).kind : '-', 'r');
     QCOMPARE(all.at(all.size() - 3).value, 0);
     QCOMPARE(all.at(all.size() - 2).kind, 'e');
@@ -282,7 +212,7 @@ void TestHollowwayEnds::sessionEnds()
 void TestHollowwayEnds::quickStopThenStart()
 {
     const QByteArray password = SshFixture::password().toLatin1();
-    clearEvents();
+    TunnelEvents::clear();
     QVERIFY(start(password));
     const unsigned long first = hollowway_session_serial();
     QVERIFY(waitConnected());
@@ -296,25 +226,25 @@ void TestHollowwayEnds::quickStopThenStart()
             usleep(2000);
         }
     });
-    clearEvents();
-    hollowway_stop_remote_forward(onStopped);
+    TunnelEvents::clear();
+    hollowway_stop_remote_forward(TunnelEvents::onStopped);
     const bool restarted = start(password);
     const unsigned long second = hollowway_session_serial();
     // Not the ending session's connected state: the new session's own.
-    const bool connected = TestSupport::waitUntil([] { return has('r', 45679); }, 30000);
+    const bool connected = TestSupport::waitUntil([] { return TunnelEvents::has('r', 45679); }, 30000);
     sampling = false;
     sampler.join();
     QVERIFY(restarted);
-    QVERIFY2(connected, qPrintable(kinds()));
+    QVERIFY2(connected, qPrintable(TunnelEvents::summary()));
     QCOMPARE(second, first + 1);
     QVERIFY(most.load() <= 1);
 
     // The first session's end arrived with its own serial, before the second came up.
-    const QList<Event> ends = ofKind('e');
+    const QList<TestSupport::TunnelEvent> ends = TunnelEvents::ofKind('e');
     QCOMPARE(ends.size(), 1);
     QCOMPARE(ends.first().session, first);
     QCOMPARE(ends.first().value, int(HOLLOWWAY_END_STOPPED));
-    const QList<Event> all = events();
+    const QList<TestSupport::TunnelEvent> all = TunnelEvents::all();
     qsizetype endAt = -1;
     qsizetype upAt = -1;
     for (qsizetype i = 0; i < all.size(); ++i) {
@@ -323,12 +253,12 @@ void TestHollowwayEnds::quickStopThenStart()
         if (all.at(i).kind == 's' && all.at(i).value == HOLLOWWAY_STATUS_CONNECTED)
             upAt = i;
     }
-    QVERIFY2(endAt >= 0 && upAt > endAt, qPrintable(kinds()));
+    QVERIFY2(endAt >= 0 && upAt > endAt, qPrintable(TunnelEvents::summary()));
 
-    clearEvents();
-    hollowway_stop_remote_forward(onStopped);
+    TunnelEvents::clear();
+    hollowway_stop_remote_forward(TunnelEvents::onStopped);
     QVERIFY(waitEnded());
-    QCOMPARE(ofKind('e').value(0).session, second);
+    QCOMPARE(TunnelEvents::ofKind('e').value(0).session, second);
 }
 
 QTEST_GUILESS_MAIN(TestHollowwayEnds)

@@ -14,6 +14,8 @@
 #include "hollowway/traffic_stats.h"
 #include "hollowway/tunnel_error.h"
 
+#include "support/echoserver.h"
+#include "support/loopbacksocket.h"
 #include "support/serviceprocess.h"
 #include "support/waits.h"
 
@@ -27,18 +29,15 @@
 #include <QTest>
 
 #include <arpa/inet.h>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -57,92 +56,16 @@ const char ed25519Fingerprint[] = "SHA256:XrFRtWVpknLnhY7J6wF767PYsULAGII8iFTuJ2
 // The same blob declared as another type.
 const char mislabelledKey[] = "ssh-rsa AAAAC3NzaC1lZDI1NTE5AAAAIJv1o01MCulTSNv5qbKHbupmTjaFLkz0/MkY5+Q6JHfY";
 
-// A Unix-socket echo server standing in for the SSH client's forward: echoes each
-// connection until its end, then ends its own writes.
-class UnixEchoServer
+// A listening Unix socket at `path`, where the SSH client's forward would be; -1 on failure.
+int listenUnix(const QString& path)
 {
-public:
-    ~UnixEchoServer()
-    {
-        m_stopping = true;
-        if (m_listener >= 0)
-            shutdown(m_listener, SHUT_RDWR);
-        if (m_thread.joinable())
-            m_thread.join();
-        for (std::thread& worker : m_workers)
-            worker.join();
-        if (m_listener >= 0)
-            close(m_listener);
-    }
-
-    bool start(const QString& path)
-    {
-        m_path = path;
-        m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        qstrncpy(address.sun_path, path.toLocal8Bit().constData(), sizeof address.sun_path);
-        if (bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-            || listen(m_listener, 512) != 0)
-            return false;
-        m_thread = std::thread([this] { acceptLoop(); });
-        return true;
-    }
-
-    int accepted() const { return m_accepted.load(); }
-    QString path() const { return m_path; }
-
-private:
-    void acceptLoop()
-    {
-        for (;;) {
-            const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0 || m_stopping) {
-                if (fd >= 0)
-                    close(fd);
-                return;
-            }
-            ++m_accepted;
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_workers.emplace_back([fd] {
-                char buffer[65536];
-                for (;;) {
-                    const ssize_t n = read(fd, buffer, sizeof buffer);
-                    if (n <= 0)
-                        break;
-                    for (ssize_t done = 0; done < n;) {
-                        const ssize_t w = send(fd, buffer + done, size_t(n - done), MSG_NOSIGNAL);
-                        if (w <= 0) {
-                            close(fd);
-                            return;
-                        }
-                        done += w;
-                    }
-                }
-                shutdown(fd, SHUT_WR);
-                close(fd);
-            });
-        }
-    }
-
-    QString m_path;
-    int m_listener = -1;
-    std::atomic<bool> m_stopping{false};
-    std::atomic<int> m_accepted{0};
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::vector<std::thread> m_workers;
-};
-
-int connectLoopback(quint16 port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path.toLocal8Bit().constData(), sizeof address.sun_path);
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
+        if (fd >= 0)
+            close(fd);
         return -1;
     }
     return fd;
@@ -210,15 +133,25 @@ QByteArray pattern(qsizetype size)
     return data;
 }
 
-// The relay on a port of the test's own, with the echo server behind it.
+// The relay on a port of the test's own, with an echo server where the SSH client's forward
+// would be.
 struct RelayBench
 {
     QTemporaryDir dir;
-    UnixEchoServer echo;
+    TestSupport::EchoServer echo;
+    QString forward = dir.path() + "/forward";
     quint16 port = TestSupport::freeTcpPort();
     hollowway::local_relay relay{port};
 
-    bool start() { return dir.isValid() && echo.start(dir.path() + "/forward") && relay.claim(); }
+    bool start() { return dir.isValid() && echo.startOn(listenUnix(forward)) && relay.claim(); }
+    // Claimed and relaying into the echo server.
+    bool startOpen()
+    {
+        if (!start())
+            return false;
+        relay.open(forward.toStdString());
+        return true;
+    }
 };
 
 } // namespace
@@ -869,10 +802,10 @@ void TestHollowwayInternal::relayRefusesWhileClosed()
     // Never opened, then opened and closed again.
     for (int round = 0; round < 2; ++round) {
         if (round == 1) {
-            bench.relay.open(bench.echo.path().toStdString());
+            bench.relay.open(bench.forward.toStdString());
             bench.relay.close();
         }
-        const int client = connectLoopback(bench.port);
+        const int client = TestSupport::connectLoopback(bench.port);
         QVERIFY(client >= 0);
         // A SOCKS5 greeting and a login, as a torrent client sends them.
         const QByteArray login = QByteArray::fromHex("050102") + "\x01\x04user\x06secret";
@@ -896,12 +829,11 @@ void TestHollowwayInternal::relayRefusesWhileClosed()
 void TestHollowwayInternal::relayCarriesAndCounts()
 {
     RelayBench bench;
-    QVERIFY(bench.start());
-    bench.relay.open(bench.echo.path().toStdString());
+    QVERIFY(bench.startOpen());
     auto& stats = network::utils::traffic_stats::instance();
     stats.set_enabled(1);
     stats.reset();
-    const int client = connectLoopback(bench.port);
+    const int client = TestSupport::connectLoopback(bench.port);
     QVERIFY(client >= 0);
     const QByteArray payload = pattern(300000);
     QByteArray answer;
@@ -920,9 +852,8 @@ void TestHollowwayInternal::relayCarriesAndCounts()
 void TestHollowwayInternal::relayHalfClose()
 {
     RelayBench bench;
-    QVERIFY(bench.start());
-    bench.relay.open(bench.echo.path().toStdString());
-    const int client = connectLoopback(bench.port);
+    QVERIFY(bench.startOpen());
+    const int client = TestSupport::connectLoopback(bench.port);
     QVERIFY(client >= 0);
     // A request, the end of the client's writes, then the whole answer and the server's end.
     const QByteArray request = pattern(200000);
@@ -953,9 +884,8 @@ void TestHollowwayInternal::relayHalfClose()
 void TestHollowwayInternal::relayCarriesLargeExchange()
 {
     RelayBench bench;
-    QVERIFY(bench.start());
-    bench.relay.open(bench.echo.path().toStdString());
-    const int client = connectLoopback(bench.port);
+    QVERIFY(bench.startOpen());
+    const int client = TestSupport::connectLoopback(bench.port);
     QVERIFY(client >= 0);
     // Far more than the pipes and socket buffers hold: flow control in both directions.
     const QByteArray payload = pattern(32 * 1024 * 1024);
@@ -967,11 +897,10 @@ void TestHollowwayInternal::relayCarriesLargeExchange()
 void TestHollowwayInternal::relayClosesOpenConnections()
 {
     RelayBench bench;
-    QVERIFY(bench.start());
-    bench.relay.open(bench.echo.path().toStdString());
+    QVERIFY(bench.startOpen());
     QList<int> clients;
     for (int i = 0; i < 5; ++i) {
-        const int client = connectLoopback(bench.port);
+        const int client = TestSupport::connectLoopback(bench.port);
         QVERIFY(client >= 0);
         QByteArray answer;
         QVERIFY(exchange(client, "ping", &answer, 5000));
@@ -1000,11 +929,10 @@ void TestHollowwayInternal::relayCarriesHundredsOfConnections()
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
     {
         RelayBench bench;
-        QVERIFY(bench.start());
-        bench.relay.open(bench.echo.path().toStdString());
+        QVERIFY(bench.startOpen());
         QList<int> clients;
         for (int i = 0; i < count; ++i) {
-            const int client = connectLoopback(bench.port);
+            const int client = TestSupport::connectLoopback(bench.port);
             QVERIFY(client >= 0);
             fcntl(client, F_SETFL, O_NONBLOCK);
             clients << client;

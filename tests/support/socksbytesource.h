@@ -1,38 +1,30 @@
 #pragma once
 
+#include "support/threadedtcpserver.h"
+
 #include <QtGlobal>
 
-#include <atomic>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace TestSupport {
 
-// The far end of a throughput benchmark: a minimal SOCKS5 responder on 127.0.0.1:port that
-// grants every greeting (no authentication) and every CONNECT, then streams bytes until the
-// client closes. Nothing behind it, so neither a real proxy nor a target limits what a
-// tunnel in front of it can carry. One thread per connection. Stopped on destruction.
-class SocksByteSource
+// The far end of a throughput benchmark: a minimal SOCKS5 responder that grants every
+// greeting (no authentication) and every CONNECT, then streams bytes until the client
+// closes. Nothing behind it, so neither a real proxy nor a target limits what a tunnel in
+// front of it can carry.
+class SocksByteSource : public ThreadedTcpServer
 {
 public:
-    SocksByteSource() = default;
-    ~SocksByteSource();
-    SocksByteSource(const SocksByteSource&) = delete;
-    SocksByteSource& operator=(const SocksByteSource&) = delete;
+    SocksByteSource();
+    ~SocksByteSource() override;
 
-    bool start(quint16 port);
-    void stop();
+protected:
+    void serve(int fd) override;
 
 private:
-    void acceptLoop();
-    void serve(int fd);
+    bool receive(int fd, void* data, size_t size);
+    bool sendAll(int fd, const void* data, size_t size);
 
-    int m_listener = -1;
-    std::atomic<bool> m_stopping{false};
-    std::thread m_acceptor;
-    std::mutex m_mutex;
-    std::vector<std::thread> m_connections;
     std::vector<char> m_block;
 };
 
