@@ -1,6 +1,7 @@
 #include "hollowway/sshplatform.h"
 
 #include <csignal>
+#include <cstddef>
 #include <sys/event.h>
 #include <sys/sysctl.h>
 #include <unistd.h>
