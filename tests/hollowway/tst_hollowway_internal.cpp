@@ -793,6 +793,14 @@ void TestHollowwayInternal::privateFolderIsPrivate()
     struct stat info{};
     QCOMPARE(stat(path.toLocal8Bit().constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0700));
+
+    // Gone with its parent (a runtime folder cleared under the process): made anew.
+    QVERIFY(QDir(path).removeRecursively());
+    QVERIFY(folder.ready());
+    const QString again = QFileInfo(QString::fromStdString(folder.file("x"))).path();
+    QVERIFY(again != path);
+    QCOMPARE(stat(again.toLocal8Bit().constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
 }
 
 void TestHollowwayInternal::relayRefusesWhileClosed()

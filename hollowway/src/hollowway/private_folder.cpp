@@ -34,6 +34,14 @@ bool usable_parent(const char* parent)
     return stat(parent, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Whether the folder is still there, and still this process's alone.
+bool still_private(const std::string& path)
+{
+    struct stat info{};
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid()
+        && (info.st_mode & 0777) == 0700;
+}
+
 } // namespace
 
 private_folder& private_folder::instance()
@@ -46,8 +54,10 @@ private_folder& private_folder::instance()
 bool private_folder::ready()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_path.empty())
+    if (!m_path.empty() && still_private(m_path))
         return true;
+    // Made anew when it went with its parent (a runtime folder cleared under the process).
+    m_path.clear();
     std::vector<const char*> parents = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
     for (const char* parent : parents) {
         if (!usable_parent(parent))
@@ -55,7 +65,8 @@ bool private_folder::ready()
         std::string pattern = std::string(parent) + "/hollowway-XXXXXX";
         if (mkdtemp(pattern.data())) {
             m_path = pattern;
-            std::atexit(remove_at_exit);
+            if (!m_removal_registered)
+                m_removal_registered = std::atexit(remove_at_exit) == 0;
             return true;
         }
         m_error = "Cannot make a private folder in " + std::string(parent) + ": " + std::strerror(errno);

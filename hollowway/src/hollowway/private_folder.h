@@ -14,7 +14,7 @@ class private_folder
 public:
     static private_folder& instance();
 
-    // Makes the folder if it does not exist yet; false with error() when it cannot.
+    // Makes the folder if it does not exist (any more); false with error() when it cannot.
     bool ready();
     // The path of `name` inside the folder; valid once ready().
     std::string file(const std::string& name);
@@ -27,6 +27,7 @@ private:
     std::mutex m_lock;
     std::string m_path;
     std::string m_error;
+    bool m_removal_registered = false;
 };
 
 } // namespace hollowway
