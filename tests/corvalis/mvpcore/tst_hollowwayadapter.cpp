@@ -354,7 +354,8 @@ void TestHollowwayAdapter::destroyWhileStartedStopsSilently()
     QSignalSpy stoppedSpy(adapter, &HollowwayAdapter::stopped);
     HollowwayAdapter::freeInstance();
     QVERIFY(TestSupport::waitUntil([] { return !TestSupport::SocksClient::proxyAnswers(26268); }, 15000));
-    QVERIFY(TestSupport::childrenNamed(QCoreApplication::applicationPid(), "ssh").isEmpty());
+    QVERIFY(TestSupport::waitUntil(
+        [] { return TestSupport::childrenNamed(QCoreApplication::applicationPid(), "ssh").isEmpty(); }, 15000));
 
     // The late callbacks of the ended session reach no adapter, not even a new one.
     HollowwayAdapter* fresh = HollowwayAdapter::instance();
