@@ -21,6 +21,7 @@
 // - Everything else through files, the stand-in's database, processes and sockets; the test
 //   never touches the program's settings while it runs.
 
+#include "support/childprocesses.h"
 #include "support/echoserver.h"
 #include "support/files.h"
 #include "support/guitest.h"
@@ -93,29 +94,6 @@ QList<qint64> sshSessionProcesses(const QString& login)
             continue;
         const QByteArray line = commandLine(entry);
         if (line == prefix || line.startsWith(prefix + ' ') || line.startsWith(prefix + '@'))
-            found << pid;
-    }
-    return found;
-}
-
-// Processes called `name` among the children of `parent`.
-QList<qint64> childrenNamed(qint64 parent, const QByteArray& name)
-{
-    QList<qint64> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        // "pid (name) state ppid ..."
-        const QByteArray stat = TestSupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-        const qsizetype open = stat.indexOf('(');
-        const qsizetype close = stat.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == parent
-            && stat.mid(open + 1, close - open - 1) == name)
             found << pid;
     }
     return found;
@@ -488,7 +466,7 @@ void TestProgram::logoutLeavesNoTunnel()
     QCOMPARE(driver().headerStatus(), Status::Unknown); // the login form again
     // For a while: no tunnel comes back.
     for (int i = 0; i < 10; ++i) {
-        QVERIFY(childrenNamed(m_fixture.programPid(), "ssh").isEmpty());
+        QVERIFY(TestSupport::childrenNamed(m_fixture.programPid(), "ssh").isEmpty());
         QVERIFY(!listening(tunnelPort));
         QVERIFY(sshSessionProcesses(m_fixture.account().sshLogin).isEmpty());
         QThread::msleep(500);
