@@ -263,7 +263,7 @@ void TestMainPresenter::automaticChoiceWaitsForPendingMeasurements()
     QVERIFY(m_meters.report(0, 40));
     QVERIFY(m_meters.report(1, 25));
     // The third server is still being measured: its -1 may yet turn into the fastest.
-    QTest::qWait(3 * MainPresenter::autoStartIntervalMs);
+    QTest::qWait(1500);
     QVERIFY(presenter->isAutoStartPending());
     QCOMPARE(presenter->model()->sshServerParams(), MvpCore::MainModel::SshServerParams());
     QVERIFY(m_meters.report(2, -1));
@@ -497,36 +497,74 @@ void TestMainPresenter::greetingOnFirstRunOnly()
 
 void TestMainPresenter::statusMessages_data()
 {
-    QTest::addColumn<int>("status");
+    using State = MvpCore::ConnectionState;
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("reason");
     QTest::addColumn<bool>("notifications");
     QTest::addColumn<bool>("connectionErrors");
+    QTest::addColumn<int>("picture");
     QTest::addColumn<QString>("title"); // empty: no message
-    QTest::newRow("connected") << int(HollowwayAdapter::Connected) << true << false << "Connection established";
-    QTest::newRow("connecting") << int(HollowwayAdapter::Connecting) << true << false << "Connecting...";
-    QTest::newRow("disconnected, errors hidden") << int(HollowwayAdapter::Disconnected) << true << false << "";
-    QTest::newRow("disconnected, errors shown") << int(HollowwayAdapter::Disconnected) << true << true
-                                                << "Connection closed";
-    QTest::newRow("notifications off") << int(HollowwayAdapter::Connected) << false << true << "";
+    QTest::addColumn<QString>("text");
+    QTest::newRow("connecting") << int(State::Disconnected) << int(State::Connecting) << int(State::NoReason)
+                                << true << false << int(HollowwayAdapter::Connecting) << "Connecting..."
+                                << "Corvalis is connecting to the server...";
+    QTest::newRow("protected") << int(State::Connecting) << int(State::Protected) << int(State::NoReason) << true
+                               << false << int(HollowwayAdapter::Connected) << "Connection established"
+                               << "Corvalis has connected to the server successfully!";
+    QTest::newRow("lost: reconnecting, no message")
+        << int(State::Protected) << int(State::Reconnecting) << int(State::NoReason) << true << true
+        << int(HollowwayAdapter::Connecting) << "" << "";
+    QTest::newRow("restored") << int(State::Reconnecting) << int(State::Protected) << int(State::NoReason) << true
+                              << false << int(HollowwayAdapter::Connected) << "Connection restored"
+                              << "Protected through Two";
+    QTest::newRow("the user's disconnect: no message")
+        << int(State::Protected) << int(State::Stopped) << int(State::UserRequest) << true << true
+        << int(HollowwayAdapter::Disconnected) << "" << "";
+    QTest::newRow("stopped, connection errors shown")
+        << int(State::Reconnecting) << int(State::Stopped) << int(State::AuthRefused) << true << true
+        << int(HollowwayAdapter::Disconnected) << "Connection stopped"
+        << "The server Two refused the account's tunnel login.";
+    QTest::newRow("stopped, connection errors hidden")
+        << int(State::Reconnecting) << int(State::Stopped) << int(State::SshMissing) << true << false
+        << int(HollowwayAdapter::Disconnected) << "" << "";
+    QTest::newRow("notifications off") << int(State::Connecting) << int(State::Protected) << int(State::NoReason)
+                                       << false << true << int(HollowwayAdapter::Connected) << "" << "";
 }
 
+// What the window and the tray show for each change the keeper announces.
 void TestMainPresenter::statusMessages()
 {
-    QFETCH(int, status);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, reason);
     QFETCH(bool, notifications);
     QFETCH(bool, connectionErrors);
+    QFETCH(int, picture);
     QFETCH(QString, title);
+    QFETCH(QString, text);
     storeSettings(false, false, UTorrentClient, ConnectionModel::Automatic, 0);
     ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
     general.showTrayNotifications = notifications;
     general.showConnectionErrors = connectionErrors;
     QVERIFY(m_settings->storeGeneral(general));
     const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    MvpCore::ConnectionState state;
+    state.phase = MvpCore::ConnectionState::Phase(from);
+    state.serverName = QStringLiteral("Two");
+    emit presenter->keeper()->stateChanged(state);
     m_window->main.trayMessages.clear();
-    emit presenter->model()->statusChanged(HollowwayAdapter::Status(status));
-    QCOMPARE(int(m_window->main.status), status);
+    state.phase = MvpCore::ConnectionState::Phase(to);
+    state.reason = MvpCore::ConnectionState::Reason(reason);
+    emit presenter->keeper()->stateChanged(state);
+    QCOMPARE(m_window->main.connectionStates.last(), state);
+    QCOMPARE(int(m_window->main.status), picture);
     QCOMPARE(m_window->main.trayMessages.size(), title.isEmpty() ? 0 : 1);
-    if (!title.isEmpty())
+    if (!title.isEmpty()) {
         QCOMPARE(m_window->main.trayMessages.first().title, title);
+        QCOMPARE(m_window->main.trayMessages.first().text, text);
+    }
+    QCOMPARE(m_dialogs->requests().size(), 0);
 }
 
 void TestMainPresenter::serverListAndAccountFromTheService()
@@ -575,8 +613,8 @@ void TestMainPresenter::logoutStopsForGood()
     emit m_window->main.viewSignals()->userAccountUpdated();
     QVERIFY(!m_window->main.inlayEnabled.value(IMainView::ConnectionInlay));
     QVERIFY(!m_window->main.inlayEnabled.value(IMainView::ClientInlay));
-    // The end of the stopped session does not bring the tunnel back.
-    presenter->processRestartClient();
+    // Nothing is started again for the signed-out account.
+    QCOMPARE(presenter->keeper()->state().phase, MvpCore::ConnectionState::Disconnected);
     QVERIFY(!HollowwayAdapter::instance()->isStarted());
     QCOMPARE(presenter->model()->sshServerParams(), MvpCore::MainModel::SshServerParams());
 }
