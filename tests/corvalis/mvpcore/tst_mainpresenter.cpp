@@ -10,6 +10,7 @@
 #include "mvpcore/mainpresenter.h"
 #include "core/servertablemodel.h"
 
+#include "support/cannedhttpsserver.h"
 #include "support/recordingrestarts.h"
 #include "support/recordingurlopener.h"
 #include "support/scriptedlagmeter.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -85,6 +87,12 @@ private slots:
     void statusMessages();
     void serverListAndAccountFromTheService();
     void logoutStopsForGood();
+    void declinedEncryptionChangeKeepsTheLevel();
+    void tunnelErrorsFollowTheSetting();
+    void unusableServersNeverReplaceTheList_data();
+    void unusableServersNeverReplaceTheList();
+    void storedRowOutsideTheListFallsBackToTheFastest();
+    void inactiveSubscriptionIsToldOnce();
 
 private:
     // Three servers on loopback addresses, an account with or without SSH credentials, the
@@ -617,6 +625,138 @@ void TestMainPresenter::logoutStopsForGood()
     QCOMPARE(presenter->keeper()->state().phase, MvpCore::ConnectionState::Disconnected);
     QVERIFY(!HollowwayAdapter::instance()->isStarted());
     QCOMPARE(presenter->model()->sshServerParams(), MvpCore::MainModel::SshServerParams());
+}
+
+// Answering "No" to the restart that a new encryption level needs leaves the level, the
+// tunnel and the window as they were.
+void TestMainPresenter::declinedEncryptionChangeKeepsTheLevel()
+{
+    storeSettings(true, true, VuzeClient, ConnectionModel::Manual, 0, true);
+    const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    m_dialogs->answerClientRestart(IDialogs::ClientRestartAnswer::Rejected);
+    emit m_window->main.viewSignals()->encModeChanged(0);
+    QCOMPARE(m_dialogs->lastRequest().kind, ScriptedDialogs::Kind::ClientRestart);
+    QVERIFY(ApplicationSettings::instance()->generalParams().useTunnel);
+    QVERIFY(m_settings->storedGeneral().useTunnel);
+    QCOMPARE(m_window->main.encryptionLevel, 1);
+    QVERIFY(m_restarts.launches.isEmpty());
+    QCOMPARE(m_settings->storedConnection().serverSelection, int(ConnectionModel::Manual));
+}
+
+// The tunnel's errors are connection errors: with them turned off no error balloon comes,
+// and a server that cannot be reached is retried without one in any case.
+void TestMainPresenter::tunnelErrorsFollowTheSetting()
+{
+    QVERIFY(m_settings->storeUserSettings({TempProgramSettings::server("Nowhere", "no..such..host", 22)}, account(true)));
+    ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
+    general.useBuiltinClient = true;
+    general.useTunnel = true;
+    general.launchAtStartup = false;
+    general.showTrayNotifications = true;
+    general.showConnectionErrors = false;
+    QVERIFY(m_settings->storeGeneral(general));
+    QVERIFY(m_settings->storeClient(0, true));
+    QVERIFY(m_settings->storeConnection(ConnectionModel::Manual, 0));
+    m_window->client.selected = UndefinedClient;
+    const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    QVERIFY(TestSupport::waitUntil(
+        [&] { return presenter->keeper()->state().phase == MvpCore::ConnectionState::Reconnecting; }, 20000));
+    QTest::qWait(500);
+    for (const TestSupport::TestMainView::TrayMessage& message : m_window->main.trayMessages)
+        QVERIFY2(message.icon != IMainView::Critical, qPrintable(message.title + ": " + message.text));
+    QVERIFY(!HollowwayAdapter::instance()->isStarted());
+}
+
+void TestMainPresenter::unusableServersNeverReplaceTheList_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("stored"); // the names in user.conf and in memory afterwards
+    QTest::newRow("one usable, one not") << QByteArray(
+        "<servers><server><ip>-oProxyCommand=touch /tmp/x</ip><portssh>22</portssh><name>Bad</name></server>"
+        "<server><ip>10.0.0.7</ip><portssh>22</portssh><name>Fine</name></server></servers>")
+        << QStringList{"Fine"};
+    QTest::newRow("none usable") << QByteArray(
+        "<servers><server><ip>a b</ip><portssh>22</portssh><name>Bad</name></server>"
+        "<server><ip>10.0.0.8</ip><portssh>22</portssh></server>"
+        "<server><ip>10.0.0.9</ip><name>No port</name></server></servers>")
+        << QStringList{"One", "Two", "Three"};
+}
+
+// The service's list may hold servers the program refuses: they are dropped, and a list
+// without a usable server leaves the stored one alone.
+void TestMainPresenter::unusableServersNeverReplaceTheList()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, stored);
+    TestSupport::CannedHttpsServer service;
+    QVERIFY2(service.start(m_service.serverCertificatePath(), m_service.serverKeyPath()),
+             qPrintable(service.errorString()));
+    service.setReply(reply);
+    storeSettings(false, false, UTorrentClient, ConnectionModel::Automatic, 0);
+    MainPresenter::Dependencies deps;
+    deps.dialogs = m_dialogs.get();
+    deps.urlOpener = &m_browser;
+    deps.serviceApi = Core::ServiceApi(service.baseUrl(), m_settings->configDir());
+    deps.arguments = QStringList{"qvclient", "-wu"};
+    deps.clock = [this] { return m_now; };
+    deps.connectionProbes = ConnectionModel::Probes::system();
+    deps.connectionProbes.createLagMeter = [this] { return m_meters.createMeter(); };
+    deps.connectionProbes.executablePath = m_settings->home().path() + QStringLiteral("/qvclient");
+    deps.clientProbes = m_restarts.probes(m_settings->configDir());
+    const auto presenter = std::make_unique<MainPresenter>(&m_window->main, std::move(deps));
+    const QTimer* serverList = presenter->findChild<QTimer*>(QStringLiteral("serverListTimer"));
+    QVERIFY(TestSupport::waitUntil([&] { return serverList->isActive(); }, 20000));
+    const auto names = [](const QList<UserSettings::Server>& servers) {
+        QStringList found;
+        for (const UserSettings::Server& server : servers)
+            found << server.names.value(QLocale::C);
+        return found;
+    };
+    QCOMPARE(names(UserSettings::instance()->serverList()), stored);
+    UserSettings file;
+    file.open(m_settings->userConfPath());
+    QVERIFY(file.read());
+    QCOMPARE(names(file.serverList()), stored);
+}
+
+// A stored server that is no longer in the list: the fastest one instead, and the user is
+// told so, rather than nothing at all.
+void TestMainPresenter::storedRowOutsideTheListFallsBackToTheFastest()
+{
+    storeSettings(true, true, UTorrentClient, ConnectionModel::Manual, 7);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The stored server row 7 is not in the server list"));
+    const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    QVERIFY(presenter->isAutoStartPending());
+    QVERIFY(!m_window->main.trayMessages.isEmpty());
+    QCOMPARE(m_window->main.trayMessages.first().title, QStringLiteral("Notification"));
+    QCOMPARE(m_window->main.trayMessages.first().text,
+             QStringLiteral("The server chosen before is no longer in the list; the fastest server is chosen instead."));
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(m_meters.report(row, 30 - row * 10));
+    QVERIFY(!presenter->isAutoStartPending());
+    QCOMPARE(presenter->model()->sshServerParams(), serverParams(*presenter, 2));
+    QCOMPARE(m_settings->storedConnection().serverRow, 2);
+    QCOMPARE(m_window->connection.row, 2);
+    QVERIFY(m_window->main.connectionPoints.at(2)->isChecked());
+}
+
+// The activation warning comes when the subscription turns inactive, not at every refresh.
+void TestMainPresenter::inactiveSubscriptionIsToldOnce()
+{
+    // The stand-in's account has no subscription: it answers "0" every time.
+    storeSettings(true, false, UTorrentClient, ConnectionModel::Automatic, 0);
+    const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    const auto refreshes = [this] {
+        return m_window->statistics.calls.count(QStringLiteral("updateSubscriptions"));
+    };
+    QVERIFY(TestSupport::waitUntil([&] { return refreshes() >= 1; }, 20000));
+    const qsizetype before = refreshes();
+    presenter->getAccountInfo();
+    QVERIFY(TestSupport::waitUntil([&] { return refreshes() > before; }, 20000));
+    int warnings = 0;
+    for (const ScriptedDialogs::Request& request : m_dialogs->requests())
+        warnings += request.text.startsWith(QLatin1String("Please activate your subscription")) ? 1 : 0;
+    QCOMPARE(warnings, 1);
 }
 
 QTEST_MAIN(TestMainPresenter)

@@ -96,8 +96,8 @@ void TestSocksGreetingProbe::answers()
     QVERIFY(TestSupport::waitForCount(finished, 1, 10000));
     QCOMPARE(finished.first().at(0).toBool(), answered);
     QCOMPARE(finished.first().at(1).toString(), detail);
-    // The greeting: version 5, one method, username and password.
-    QCOMPARE(server.received, QByteArray("\x05\x01\x02", 3));
+    // The greeting: version 5, two methods, none and username and password.
+    QCOMPARE(server.received, QByteArray("\x05\x02\x00\x02", 4));
     QTest::qWait(100);
     QCOMPARE(finished.count(), 1);
 }

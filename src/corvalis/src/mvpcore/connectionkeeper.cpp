@@ -437,6 +437,7 @@ void ConnectionKeeper::onSessionEnded(quint64 serial, hollowway_end_reason reaso
     if (serial != m_session || m_session == 0)
         return;
     m_session = 0;
+    qDebug().noquote() << "Tunnel session" << serial << "ended, reason" << int(reason);
     switch (reason) {
     case HOLLOWWAY_END_AUTH_REFUSED:
         if (m_loginRenewed)

@@ -12,8 +12,9 @@ namespace {
 constexpr char socksVersion = 0x05;
 constexpr char noAuthentication = 0x00;
 constexpr char usernamePassword = 0x02;
-// Version 5, one method offered: username and password.
-const QByteArray greeting("\x05\x01\x02", 3);
+// Version 5, two methods offered: none, and username and password; the tunnel library's
+// greeting, so that both levels call a proxy alive by the same answer.
+const QByteArray greeting("\x05\x02\x00\x02", 4);
 
 } // namespace
 

@@ -13,8 +13,8 @@ class ClockTimer;
 namespace MvpCore {
 
 // Asks a SOCKS5 proxy the first question of every connection through it (version 5, offering
-// username and password) and waits, within a bound, for a well-formed answer that accepts
-// that method or needs none. The same greeting tells the tunnel that its server's proxy
+// username and password, or none) and waits, within a bound, for a well-formed answer that
+// chooses one of the two. The same greeting tells the tunnel that its server's proxy
 // answers; without the tunnel it tells that the server's own proxy does.
 class SocksGreetingProbe : public QObject
 {
