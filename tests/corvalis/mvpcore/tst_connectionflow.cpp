@@ -108,14 +108,7 @@ private:
     void makePresenter();
     ConnectionKeeper* keeper() const { return m_presenter->keeper(); }
     bool waitForPhase(ConnectionState::Phase phase, int timeoutMs = tunnelWaitMs);
-    // Waits for the host-key question. The tunnel library may report the first end of a
-    // session that met a changed key as a plain failure, when SSH's last lines were left
-    // unread: the keeper then retries, and the retry is let go at once.
     bool waitForHostKeyQuestion();
-    // The dialog's text names the server and the key the server showed. The library falls
-    // back to SSH's last line when it missed the fingerprint line (see above); that fault is
-    // the library's, so only a fingerprint that was reported is compared.
-    void compareQuestionText(const QString& text, SshFixture::HostKey shown);
     QString describeStates() const;
     // The stand-in's sign-ins for the tunnel's login, as opposed to the periodic account
     // requests, which carry the encryption level.
@@ -228,35 +221,7 @@ bool TestConnectionFlow::waitForPhase(ConnectionState::Phase phase, int timeoutM
 
 bool TestConnectionFlow::waitForHostKeyQuestion()
 {
-    int retried = 0;
-    for (int retry = 0; retry <= 3; ++retry) {
-        // The question, or a retry that waits for its moment.
-        const bool settled = TestSupport::waitUntil(
-            [&] {
-                return !m_dialogs->requests().isEmpty()
-                    || (keeper()->state().phase == ConnectionState::Reconnecting && keeper()->state().attempt > retried
-                        && m_clock->nextDueInMs() >= 0);
-            },
-            tunnelWaitMs);
-        if (!settled)
-            return false;
-        if (!m_dialogs->requests().isEmpty())
-            return true;
-        qWarning("The tunnel library reported a changed key's end as a failure; retried");
-        retried = keeper()->state().attempt;
-        m_clock->fireNext();
-    }
-    return false;
-}
-
-void TestConnectionFlow::compareQuestionText(const QString& text, SshFixture::HostKey shown)
-{
-    if (!text.contains(QLatin1String("SHA256:"))) {
-        qWarning().noquote() << "The tunnel library did not report the fingerprint:" << text;
-        QVERIFY(text.startsWith(QLatin1String("Good ")));
-        return;
-    }
-    QCOMPARE(text, QStringLiteral("Good ") + m_ssh.hostKeyFingerprint(shown));
+    return TestSupport::waitUntil([&] { return !m_dialogs->requests().isEmpty(); }, tunnelWaitMs);
 }
 
 QString TestConnectionFlow::describeStates() const
@@ -507,7 +472,7 @@ void TestConnectionFlow::changedHostKeyIsAsked()
     const ScriptedDialogs::Request asked = m_dialogs->requests().first();
     QCOMPARE(asked.kind, ScriptedDialogs::Kind::HostKey);
     QCOMPARE(asked.title, QStringLiteral("Corvalis"));
-    compareQuestionText(asked.text, SshFixture::HostKey::Impostor);
+    QCOMPARE(asked.text, QStringLiteral("Good ") + m_ssh.hostKeyFingerprint(SshFixture::HostKey::Impostor));
     QVERIFY(!asked.pinned);
     QCOMPARE(asked.parent, m_window->main.viewSignals());
     if (trust) {
@@ -522,7 +487,7 @@ void TestConnectionFlow::changedHostKeyIsAsked()
         QCOMPARE(MvpCore::ConnectionStateText::sentence(state),
                  QStringLiteral("The identity of server Good has changed (new key %1). Someone may be "
                                 "intercepting your connection.")
-                     .arg(state.detail));
+                     .arg(m_ssh.hostKeyFingerprint(SshFixture::HostKey::Impostor)));
         QCOMPARE(m_clock->nextDueInMs(), qint64(-1));
         QCOMPARE(sshChildren(), 0);
     }
@@ -561,7 +526,7 @@ void TestConnectionFlow::publishedKeyIsPinned()
     const ScriptedDialogs::Request asked = m_dialogs->requests().first();
     QCOMPARE(asked.kind, ScriptedDialogs::Kind::HostKey);
     QVERIFY(asked.pinned);
-    compareQuestionText(asked.text, SshFixture::HostKey::Genuine);
+    QCOMPARE(asked.text, QStringLiteral("Good ") + m_ssh.hostKeyFingerprint(SshFixture::HostKey::Genuine));
     QTest::qWait(1000);
     QCOMPARE(sshChildren(), 0);
     QCOMPARE(m_clock->nextDueInMs(), qint64(-1));
