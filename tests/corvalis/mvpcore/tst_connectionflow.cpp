@@ -16,12 +16,14 @@
 #include "support/closingserver.h"
 #include "support/files.h"
 #include "support/manualclock.h"
+#include "support/presenterdependencies.h"
 #include "support/recordingrestarts.h"
 #include "support/recordingurlopener.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedlagmeter.h"
 #include "support/servicefixture.h"
 #include "support/sshfixture.h"
+#include "support/statesequence.h"
 #include "support/tempprogramsettings.h"
 #include "support/testwindow.h"
 #include "support/waits.h"
@@ -109,6 +111,8 @@ private:
     ConnectionKeeper* keeper() const { return m_presenter->keeper(); }
     bool waitForPhase(ConnectionState::Phase phase, int timeoutMs = tunnelWaitMs);
     bool waitForHostKeyQuestion();
+    // The question asked about the key the server showed.
+    void verifyQuestion(SshFixture::HostKey shown, bool pinned);
     QString describeStates() const;
     // The stand-in's sign-ins for the tunnel's login, as opposed to the periodic account
     // requests, which carry the encryption level.
@@ -193,21 +197,11 @@ void TestConnectionFlow::store(const QList<UserSettings::Server>& servers, Conne
 
 void TestConnectionFlow::makePresenter()
 {
-    MainPresenter::Dependencies deps;
-    deps.dialogs = m_dialogs.get();
-    deps.urlOpener = &m_browser;
-    deps.serviceApi = Core::ServiceApi(m_service.baseUrl(), m_settings->configDir());
-    // Started by the updater: no update check.
-    deps.arguments = QStringList{"qvclient", "-wu"};
-    deps.clock = [] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0)); };
-    deps.connectionProbes = ConnectionModel::Probes::system();
-    deps.connectionProbes.createLagMeter = [this] { return m_meters.createMeter(); };
+    MainPresenter::Dependencies deps = TestSupport::presenterDependencies(
+        m_dialogs.get(), &m_browser, m_service.baseUrl(), *m_settings, &m_meters, &m_restarts);
     deps.connectionProbes.lookupHost = [this](const QString& host, ConnectionModel*) { return m_lookups.hold(host); };
-    deps.connectionProbes.executablePath = m_settings->home().path() + QStringLiteral("/qvclient");
-    deps.clientProbes = m_restarts.probes(m_settings->configDir());
     deps.keeperProbes.clock = m_clock;
     deps.keeperProbes.random = [] { return 0.0; };
-    deps.keeperProbes.knownHostsPath = m_settings->configDir() + QStringLiteral("/known_hosts");
     // The main model takes this adapter, and frees it when it goes.
     HollowwayAdapter::instance()->setHostLookup(
         [this](const QString& host, HollowwayAdapter*) { return m_tunnelLookups.hold(host); });
@@ -219,6 +213,17 @@ bool TestConnectionFlow::waitForPhase(ConnectionState::Phase phase, int timeoutM
     return TestSupport::waitUntil([&] { return keeper()->state().phase == phase; }, timeoutMs);
 }
 
+void TestConnectionFlow::verifyQuestion(SshFixture::HostKey shown, bool pinned)
+{
+    QCOMPARE(m_dialogs->requests().size(), 1);
+    const ScriptedDialogs::Request asked = m_dialogs->requests().first();
+    QCOMPARE(asked.kind, ScriptedDialogs::Kind::HostKey);
+    QCOMPARE(asked.title, QStringLiteral("Corvalis"));
+    QCOMPARE(asked.text, QStringLiteral("Good ") + m_ssh.hostKeyFingerprint(shown));
+    QCOMPARE(asked.pinned, pinned);
+    QCOMPARE(asked.parent, m_window->main.viewSignals());
+}
+
 bool TestConnectionFlow::waitForHostKeyQuestion()
 {
     return TestSupport::waitUntil([&] { return !m_dialogs->requests().isEmpty(); }, tunnelWaitMs);
@@ -226,10 +231,7 @@ bool TestConnectionFlow::waitForHostKeyQuestion()
 
 QString TestConnectionFlow::describeStates() const
 {
-    QStringList parts;
-    for (const ConnectionState& state : m_window->main.connectionStates)
-        parts << MvpCore::ConnectionStateText::sentence(state);
-    return parts.join(QStringLiteral(" | "));
+    return TestSupport::describeStates(m_window->main.connectionStates);
 }
 
 int TestConnectionFlow::renewedSignIns()
@@ -469,12 +471,7 @@ void TestConnectionFlow::changedHostKeyIsAsked()
         m_dialogs->answerHostKey(IDialogs::HostKeyAnswer::TrustNewKey);
     emit m_window->main.viewSignals()->connectTriggered();
     QVERIFY2(waitForHostKeyQuestion(), qPrintable(describeStates()));
-    const ScriptedDialogs::Request asked = m_dialogs->requests().first();
-    QCOMPARE(asked.kind, ScriptedDialogs::Kind::HostKey);
-    QCOMPARE(asked.title, QStringLiteral("Corvalis"));
-    QCOMPARE(asked.text, QStringLiteral("Good ") + m_ssh.hostKeyFingerprint(SshFixture::HostKey::Impostor));
-    QVERIFY(!asked.pinned);
-    QCOMPARE(asked.parent, m_window->main.viewSignals());
+    verifyQuestion(SshFixture::HostKey::Impostor, false);
     if (trust) {
         QVERIFY2(waitForPhase(ConnectionState::Protected), qPrintable(describeStates()));
         QCOMPARE(keeper()->state().serverName, QStringLiteral("Good"));
@@ -523,10 +520,7 @@ void TestConnectionFlow::publishedKeyIsPinned()
     QVERIFY2(waitForHostKeyQuestion(), qPrintable(describeStates()));
     QCOMPARE(keeper()->state().phase, ConnectionState::Stopped);
     QCOMPARE(keeper()->state().reason, ConnectionState::HostKeyRejected);
-    const ScriptedDialogs::Request asked = m_dialogs->requests().first();
-    QCOMPARE(asked.kind, ScriptedDialogs::Kind::HostKey);
-    QVERIFY(asked.pinned);
-    QCOMPARE(asked.text, QStringLiteral("Good ") + m_ssh.hostKeyFingerprint(SshFixture::HostKey::Genuine));
+    verifyQuestion(SshFixture::HostKey::Genuine, true);
     QTest::qWait(1000);
     QCOMPARE(sshChildren(), 0);
     QCOMPARE(m_clock->nextDueInMs(), qint64(-1));

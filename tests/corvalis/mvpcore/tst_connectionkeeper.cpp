@@ -19,6 +19,7 @@
 #include "support/scripteddialogs.h"
 #include "support/scriptedlagmeter.h"
 #include "support/sshfixture.h"
+#include "support/statesequence.h"
 #include "support/systembusfixture.h"
 #include "support/tempprogramsettings.h"
 #include "support/waits.h"
@@ -174,10 +175,7 @@ bool TestConnectionKeeper::waitForState(ConnectionState::Phase phase, int attemp
 
 QString TestConnectionKeeper::describeStates() const
 {
-    QStringList parts;
-    for (const ConnectionState& state : m_states)
-        parts << MvpCore::ConnectionStateText::sentence(state);
-    return parts.join(QStringLiteral(" | "));
+    return TestSupport::describeStates(m_states);
 }
 
 void TestConnectionKeeper::backoffFollowsTheClock_data()

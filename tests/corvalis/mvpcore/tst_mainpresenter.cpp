@@ -8,9 +8,11 @@
 #include "mvpcore/connectionpresenter.h"
 #include "mvpcore/mainmodel.h"
 #include "mvpcore/mainpresenter.h"
+#include "mvpcore/updatecheckschedule.h"
 #include "core/servertablemodel.h"
 
 #include "support/cannedhttpsserver.h"
+#include "support/presenterdependencies.h"
 #include "support/recordingrestarts.h"
 #include "support/recordingurlopener.h"
 #include "support/scriptedlagmeter.h"
@@ -163,16 +165,10 @@ void TestMainPresenter::storeSettings(bool credentials, bool wizard, int client,
 
 std::unique_ptr<MainPresenter> TestMainPresenter::makePresenter(const QStringList& arguments)
 {
-    MainPresenter::Dependencies deps;
-    deps.dialogs = m_dialogs.get();
-    deps.urlOpener = &m_browser;
-    deps.serviceApi = Core::ServiceApi(m_service.baseUrl(), m_settings->configDir());
+    MainPresenter::Dependencies deps = TestSupport::presenterDependencies(
+        m_dialogs.get(), &m_browser, m_service.baseUrl(), *m_settings, &m_meters, &m_restarts);
     deps.arguments = arguments;
     deps.clock = [this] { return m_now; };
-    deps.connectionProbes = ConnectionModel::Probes::system();
-    deps.connectionProbes.createLagMeter = [this] { return m_meters.createMeter(); };
-    deps.connectionProbes.executablePath = m_settings->home().path() + QStringLiteral("/qvclient");
-    deps.clientProbes = m_restarts.probes(m_settings->configDir());
     return std::make_unique<MainPresenter>(&m_window->main, std::move(deps));
 }
 
@@ -419,7 +415,7 @@ void TestMainPresenter::minutesUntilDailyCheck()
 {
     QFETCH(QTime, now);
     QFETCH(int, minutes);
-    QCOMPARE(MainPresenter::minutesUntilDailyCheck(now), minutes);
+    QCOMPARE(MvpCore::UpdateCheckSchedule::minutesUntilDailyCheck(now), minutes);
 }
 
 void TestMainPresenter::dailyCheckScheduledByTheClock_data()
@@ -693,17 +689,9 @@ void TestMainPresenter::unusableServersNeverReplaceTheList()
              qPrintable(service.errorString()));
     service.setReply(reply);
     storeSettings(false, false, UTorrentClient, ConnectionModel::Automatic, 0);
-    MainPresenter::Dependencies deps;
-    deps.dialogs = m_dialogs.get();
-    deps.urlOpener = &m_browser;
-    deps.serviceApi = Core::ServiceApi(service.baseUrl(), m_settings->configDir());
-    deps.arguments = QStringList{"qvclient", "-wu"};
-    deps.clock = [this] { return m_now; };
-    deps.connectionProbes = ConnectionModel::Probes::system();
-    deps.connectionProbes.createLagMeter = [this] { return m_meters.createMeter(); };
-    deps.connectionProbes.executablePath = m_settings->home().path() + QStringLiteral("/qvclient");
-    deps.clientProbes = m_restarts.probes(m_settings->configDir());
-    const auto presenter = std::make_unique<MainPresenter>(&m_window->main, std::move(deps));
+    const auto presenter = std::make_unique<MainPresenter>(
+        &m_window->main, TestSupport::presenterDependencies(m_dialogs.get(), &m_browser, service.baseUrl(),
+                                                            *m_settings, &m_meters, &m_restarts));
     const QTimer* serverList = presenter->findChild<QTimer*>(QStringLiteral("serverListTimer"));
     QVERIFY(TestSupport::waitUntil([&] { return serverList->isActive(); }, 20000));
     const auto names = [](const QList<UserSettings::Server>& servers) {

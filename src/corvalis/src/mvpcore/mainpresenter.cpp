@@ -7,6 +7,7 @@
 #include "mvpcore/accountrefresher.h"
 #include "mvpcore/clientpresenter.h"
 #include "mvpcore/connectionpresenter.h"
+#include "mvpcore/connectionstatepresenter.h"
 #include "mvpcore/generalsettingsmodel.h"
 #include "mvpcore/generalsettingspresenter.h"
 #include "mvpcore/helpmodel.h"
@@ -16,6 +17,7 @@
 #include "mvpcore/mainmodel.h"
 #include "mvpcore/serverlistrefresher.h"
 #include "mvpcore/statisticspresenter.h"
+#include "mvpcore/updatecheckschedule.h"
 #include "util/fs.h"
 
 #include <QAction>
@@ -23,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QTime>
 
 #include <utility>
 
@@ -56,25 +57,6 @@ void writeAppSettings(const char* what)
         qWarning() << "Unable to save" << what << ":" << appSettings()->errorString();
 }
 
-// The tray's pictures and the window's panel know the three states of the tunnel.
-HollowwayAdapter::Status pictureOf(ConnectionState::Phase phase)
-{
-    switch (phase) {
-    case ConnectionState::Protected: return HollowwayAdapter::Connected;
-    case ConnectionState::Connecting:
-    case ConnectionState::Reconnecting: return HollowwayAdapter::Connecting;
-    case ConnectionState::Disconnected:
-    case ConnectionState::Stopped: break;
-    }
-    return HollowwayAdapter::Disconnected;
-}
-
-bool isHostKeyStop(const ConnectionState& state)
-{
-    return state.phase == ConnectionState::Stopped
-        && (state.reason == ConnectionState::HostKeyChanged || state.reason == ConnectionState::HostKeyRejected);
-}
-
 } // namespace
 
 MainPresenter::Dependencies MainPresenter::Dependencies::system(IDialogs* dialogs, IUrlOpener* urlOpener)
@@ -102,10 +84,6 @@ MainPresenter::MainPresenter(IMainView* view, Dependencies dependencies, QObject
     , m_serverList(new ServerListRefresher(m_deps.serviceApi, this))
     , m_account(new AccountRefresher(m_deps.serviceApi, this))
 {
-    m_dailyCheckTimer = new QTimer(this);
-    m_dailyCheckTimer->setSingleShot(true);
-    m_dailyCheckTimer->setObjectName(QStringLiteral("dailyCheckTimer"));
-    connect(m_dailyCheckTimer, &QTimer::timeout, this, &MainPresenter::checkUpdatesSilent);
     connect(m_account, &AccountRefresher::accountUpdated, this, [this] { m_statisticsPresenter->updateView(); });
     connect(m_account, &AccountRefresher::subscriptionInactive, this, &MainPresenter::showSubscriptionWarning);
 
@@ -121,13 +99,13 @@ MainPresenter::MainPresenter(IMainView* view, Dependencies dependencies, QObject
     // 5.
     connectModelView();
     connect(m_model, &MainModel::errorOccurred, this, &MainPresenter::processError);
-    connect(m_keeper, &ConnectionKeeper::stateChanged, this, &MainPresenter::showConnectionState);
     connect(m_keeper, &ConnectionKeeper::serverChosen, this, &MainPresenter::showChosenServer);
     connect(m_keeper, &ConnectionKeeper::notice, this, &MainPresenter::processMessage);
     // 6.
     m_view->setAskBeforeQuit(appSettings()->miscParams().closeDialogAlwaysAsk);
     m_view->setAppName(Core::Global().appName());
-    showConnectionState(m_keeper->state());
+    m_connectionState = new ConnectionStatePresenter(m_view, m_deps.dialogs, m_keeper, this);
+    m_connectionState->show(m_keeper->state());
     // 7.
     createConnectionPoints();
     updateView();
@@ -138,7 +116,9 @@ MainPresenter::MainPresenter(IMainView* view, Dependencies dependencies, QObject
     connect(m_serverRefreshTimer, &QTimer::timeout, this, &MainPresenter::refreshServerTable);
     m_serverRefreshTimer->start(serverRefreshIntervalMs);
     showUpdateMessage();
-    checkUpdates();
+    m_updateChecks = new UpdateCheckSchedule(m_helpPresenter->model(), m_generalSettingsPresenter->model(),
+                                             m_deps.clock, this);
+    m_updateChecks->start(m_deps.arguments);
     removeBackup();
     checkFirstRunWizard();
 }
@@ -251,37 +231,6 @@ void MainPresenter::showUpdateMessage()
                         IMainView::Information);
 }
 
-int MainPresenter::minutesUntilDailyCheck(const QTime& now)
-{
-    int minutes = dailyCheckMinuteOfDay - (now.hour() * 60 + now.minute());
-    if (minutes <= 0)
-        minutes += 24 * 60;
-    return minutes;
-}
-
-void MainPresenter::scheduleDailyCheck()
-{
-    if (m_generalSettingsPresenter->model()->updateMode() == GeneralSettingsModel::DisableUpdate)
-        return;
-    m_dailyCheckTimer->start(minutesUntilDailyCheck(m_deps.clock().time()) * 60000);
-}
-
-void MainPresenter::checkUpdates()
-{
-    scheduleDailyCheck();
-    // Started by the updater without an update: it has just checked.
-    const QStringList& args = m_deps.arguments;
-    if (args.size() == 2 && args.at(1) == QLatin1String("-wu"))
-        return;
-    m_helpPresenter->model()->updateApp(true);
-}
-
-void MainPresenter::checkUpdatesSilent()
-{
-    scheduleDailyCheck();
-    m_helpPresenter->model()->updateApp(true);
-}
-
 void MainPresenter::removeBackup()
 {
     const QString backup = Core::Global().backupDirPath();
@@ -333,61 +282,6 @@ void MainPresenter::processServerSelection()
     page->enableServerCombobox();
     m_view->setCurrentInlay(IMainView::ConnectionInlay);
     m_view->show();
-}
-
-void MainPresenter::showConnectionState(const ConnectionState& state)
-{
-    const ConnectionState previous = std::exchange(m_shownState, state);
-    m_view->setConnectionState(state);
-    m_view->setStatus(pictureOf(state.phase));
-    notifyConnectionChange(previous, state);
-    // Asked once the keeper's report is over: the question waits for the user.
-    if (isHostKeyStop(state) && !isHostKeyStop(previous))
-        QMetaObject::invokeMethod(this, [this, state] { askAboutHostKey(state); }, Qt::QueuedConnection);
-}
-
-void MainPresenter::notifyConnectionChange(const ConnectionState& previous, const ConnectionState& state)
-{
-    const ApplicationSettings::GeneralParams general = appSettings()->generalParams();
-    if (!general.showTrayNotifications || previous.phase == state.phase)
-        return;
-    switch (state.phase) {
-    case ConnectionState::Connecting:
-        showTrayMessage(tr("Connecting..."), tr("Corvalis is connecting to the server..."), IMainView::Information);
-        return;
-    case ConnectionState::Protected:
-        if (previous.phase == ConnectionState::Reconnecting)
-            showTrayMessage(tr("Connection restored"), ConnectionStateText::sentence(state), IMainView::Information);
-        else
-            showTrayMessage(tr("Connection established"),
-                            tr("Corvalis has connected to the server successfully!"), IMainView::Information);
-        return;
-    case ConnectionState::Stopped:
-        // The user's own Disconnect needs no word, a changed key gets its question, and the
-        // rest are connection errors, shown when the user wants them.
-        if (state.reason == ConnectionState::UserRequest || isHostKeyStop(state) || !general.showConnectionErrors)
-            return;
-        showTrayMessage(tr("Connection stopped"), ConnectionStateText::sentence(state), IMainView::Critical);
-        return;
-    case ConnectionState::Disconnected:
-    case ConnectionState::Reconnecting:
-        // Retrying by itself is shown by the icon, its tooltip and the window, not a balloon.
-        return;
-    }
-}
-
-void MainPresenter::askAboutHostKey(const ConnectionState& state)
-{
-    if (m_shownState != state)
-        return;
-    IDialogs::HostKeyRequest request;
-    request.parent = m_view->viewSignals();
-    request.title = Core::Global().appName();
-    request.serverName = state.serverName;
-    request.fingerprint = state.detail;
-    request.pinned = state.reason == ConnectionState::HostKeyRejected;
-    if (m_deps.dialogs->askHostKeyChange(request) == IDialogs::HostKeyAnswer::TrustNewKey && !request.pinned)
-        m_keeper->trustNewHostKey();
 }
 
 void MainPresenter::showChosenServer(int row)
@@ -461,15 +355,25 @@ void MainPresenter::processActionTriggered(int index)
         setCheckedAction(m_view->connectionView()->currentServerRow());
         return;
     }
-    IConnectionView* page = m_view->connectionView();
-    page->setServerSelection(ConnectionModel::Manual);
-    page->setCurrentServerRow(index);
-    m_connectionPresenter->updateModel();
-    if (!restart) {
-        applyPages();
-        m_keeper->connectTo(index);
+    chooseServerByHand(index);
+    if (restart) {
+        restartClientWithPages();
         return;
     }
+    applyPages();
+    m_keeper->connectTo(index);
+}
+
+void MainPresenter::chooseServerByHand(int row)
+{
+    IConnectionView* page = m_view->connectionView();
+    page->setServerSelection(ConnectionModel::Manual);
+    page->setCurrentServerRow(row);
+    m_connectionPresenter->updateModel();
+}
+
+void MainPresenter::restartClientWithPages()
+{
     m_view->setCurrentInlay(IMainView::ConnectionInlay);
     applyPages();
     m_clientPresenter->processClientSelecting();
@@ -597,13 +501,8 @@ void MainPresenter::processEncMode(int index)
     general.useTunnel = useTunnel;
     appSettings()->setGeneralParams(general);
     writeAppSettings("the encryption level");
-    IConnectionView* page = m_view->connectionView();
-    page->setServerSelection(ConnectionModel::Manual);
-    page->setCurrentServerRow(appSettings()->connectionParams().serverRow);
-    m_connectionPresenter->updateModel();
-    m_view->setCurrentInlay(IMainView::ConnectionInlay);
-    applyPages();
-    m_clientPresenter->processClientSelecting();
+    chooseServerByHand(appSettings()->connectionParams().serverRow);
+    restartClientWithPages();
 }
 
 void MainPresenter::processCloseDialogChanged(bool isAlwaysAsk)

@@ -4,7 +4,6 @@
 #include "mvpcore/clientmodel.h"
 #include "mvpcore/connectionkeeper.h"
 #include "mvpcore/connectionmodel.h"
-#include "mvpcore/connectionstate.h"
 #include "mvpcore/imainview.h"
 #include "mvpcore/presenter.h"
 
@@ -18,13 +17,13 @@
 
 class QAction;
 class QActionGroup;
-class QTime;
 
 namespace MvpCore {
 
 class AccountRefresher;
 class ClientPresenter;
 class ConnectionPresenter;
+class ConnectionStatePresenter;
 class GeneralSettingsPresenter;
 class HelpPresenter;
 class IDialogs;
@@ -32,6 +31,7 @@ class IUrlOpener;
 class MainModel;
 class ServerListRefresher;
 class StatisticsPresenter;
+class UpdateCheckSchedule;
 
 // The controller of the main window. It creates the main model, the connection keeper and the
 // five page presenters, runs the start-up flow (server list, greeting, the start of the
@@ -64,7 +64,6 @@ public:
 
     static constexpr int trayMessageMs = 10000;
     static constexpr int serverRefreshIntervalMs = 10000;
-    static constexpr int dailyCheckMinuteOfDay = 21 * 60;
 
     MainPresenter(IMainView* view, IDialogs* dialogs, IUrlOpener* urlOpener,
                   QObject* parent = nullptr);
@@ -88,9 +87,6 @@ public:
     // Hands a torrent file to the built-in client.
     void openFile(const QString& path);
 
-    // Minutes from `now` to the next 21:00; 1440 at 21:00 itself.
-    static int minutesUntilDailyCheck(const QTime& now);
-
     void updateModel() override;
     void updateView() override;
     void connectModelView() override;
@@ -102,8 +98,6 @@ signals:
     void addMagnetUri(const QString& uri);
 
 public slots:
-    // The connection as the keeper announces it, in every place it shows.
-    void showConnectionState(const MvpCore::ConnectionState& state);
     void processActionTriggered(QAction* action);
     // The connection point at `index` of the menu: stores it and connects there; when the
     // client must restart for it (no tunnel), asks first and restarts the program.
@@ -120,7 +114,6 @@ public slots:
     void processSupportDataSendResult(bool result);
     void refreshServerTable();
     void processUserAccountUpdate();
-    void checkUpdatesSilent();
     void showWindow();
     void checkTunnelForBuiltInClient();
     // The encryption level: 0 Standard, 1 High. The client restarts for it: asked first;
@@ -135,8 +128,6 @@ private:
     void createConnectionPoints();
     void greetOnFirstRun();
     void showUpdateMessage();
-    void checkUpdates();
-    void scheduleDailyCheck();
     void removeBackup();
     void checkFirstRunWizard();
     void processServerSelection();
@@ -146,14 +137,18 @@ private:
     void showChosenServer(int row);
     // The restart question of a change that restarts the client; false: the user said no.
     bool confirmClientRestart();
-    void notifyConnectionChange(const ConnectionState& previous, const ConnectionState& state);
-    void askAboutHostKey(const ConnectionState& state);
+    // The connection page as a choice of the server at `row` by hand.
+    void chooseServerByHand(int row);
+    // Stores the pages and restarts the program with the client, for a change the running
+    // client cannot follow.
+    void restartClientWithPages();
     void showSubscriptionWarning();
     Presenter* presenter(IMainView::Inlay inlay) const;
     void showTrayMessage(const QString& title, const QString& text, IMainView::MessageIcon icon);
 
     MainModel* m_model = nullptr;
     ConnectionKeeper* m_keeper = nullptr;
+    ConnectionStatePresenter* m_connectionState = nullptr;
     IMainView* m_view = nullptr;
     Dependencies m_deps;
     QMap<IMainView::Inlay, Presenter*> m_presenters;
@@ -166,10 +161,8 @@ private:
     ServerListRefresher* m_serverList = nullptr;
     AccountRefresher* m_account = nullptr;
     QTimer* m_serverRefreshTimer = nullptr;
-    // Single-shot: the daily update check.
-    QTimer* m_dailyCheckTimer = nullptr;
+    UpdateCheckSchedule* m_updateChecks = nullptr;
     bool m_selectingServer = false;
-    ConnectionState m_shownState;
 };
 
 } // namespace MvpCore
