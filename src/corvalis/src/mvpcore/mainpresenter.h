@@ -111,7 +111,6 @@ public slots:
     void processOkAction();
     void processRandomActionToggle(bool checked);
     void processSupportAction();
-    void processSupportDataSendResult(bool result);
     void refreshServerTable();
     void processUserAccountUpdate();
     void showWindow();
