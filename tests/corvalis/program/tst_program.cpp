@@ -151,7 +151,7 @@ private slots:
     void removingATorrentKeepsItsData();
     void accountPageShowsTheSubscriptions();
     void supportQuestionReachesTheService();
-    void lostSessionShowsDisconnected();
+    void lostSessionReconnects();
     void logoutLeavesNoTunnel();
     void exitAsksFirst();
 
@@ -414,7 +414,9 @@ void TestProgram::supportQuestionReachesTheService()
     QCOMPARE(sent.first().userText, supportQuestion);
 }
 
-void TestProgram::lostSessionShowsDisconnected()
+// The server ends the session: the program reconnects by itself, says so once it is back, and
+// shows no error for it.
+void TestProgram::lostSessionReconnects()
 {
     const QList<qint64> session = sshSessionProcesses(m_fixture.account().sshLogin);
     QVERIFY2(!session.isEmpty(), "no sshd session of the account on the tunnel servers");
@@ -424,11 +426,14 @@ void TestProgram::lostSessionShowsDisconnected()
         qInfo().noquote() << "ending" << commandLine(QString::number(pid));
         ::kill(pid_t(pid), SIGKILL);
     }
-    QVERIFY(explain(driver().waitForTrayStatus(Status::Disconnected, 20000)));
-    QVERIFY(explain(driver().waitForStatus(Status::Disconnected, 5000)));
-    QVERIFY(explain(driver().waitForTrayMessage(QStringLiteral("Connection closed"), QString(), 10000)));
+    QVERIFY(explain(driver().waitForTrayMessage(QStringLiteral("Connection restored"), QString(), 30000)));
+    QVERIFY(explain(driver().waitForTrayStatus(Status::Connected, 20000)));
+    QVERIFY(explain(driver().waitForStatus(Status::Connected, 5000)));
     QVERIFY(explain(balloonShown()));
-    screenshot(QStringLiteral("disconnected"));
+    QVERIFY(!driver().waitForTrayMessage(QStringLiteral("Error"), QString(), 0));
+    QVERIFY(!driver().waitForTrayMessage(QStringLiteral("Connection closed"), QString(), 0));
+    QVERIFY(!sshSessionProcesses(m_fixture.account().sshLogin).isEmpty());
+    screenshot(QStringLiteral("reconnected"));
 }
 
 void TestProgram::logoutLeavesNoTunnel()

@@ -14,10 +14,10 @@
 //
 // At the High level the test then breaks the tunnel under a download: with a second torrent
 // arriving slowly (the seeder serves it at a limited rate) it kills the SSH session on the
-// server side, as a server that goes away would. The user must see it (the tray icon turns
-// to disconnected and the tray tells "Connection closed"), the download must stop where it
-// was (the engine has no other way out than the dead tunnel), and nothing may leak for a
-// minute after: the engine's retries must all end at the closed local forward.
+// server side, as a server that goes away would. The program reconnects by itself (the tray
+// tells "Connection restored"), the download goes on through the new session, and nothing
+// may leak meanwhile or for a minute after: while the tunnel is down the engine is held and
+// the local relay refuses its connections.
 //
 // Needs root (namespaces, nftables, system users for the SSH accounts); says so and skips
 // otherwise.
@@ -255,30 +255,24 @@ void TestProgramLeak::breakTunnelUnderDownload()
             qInfo().noquote() << "killed the SSH session on" << server.name << server.address << "(ping"
                               << server.pingDelayMs << "ms) with" << received() << "bytes received";
     }
-    QVERIFY2(driver.waitForTrayStatus(Status::Disconnected, 30000), qPrintable(driver.errorString()));
-    QVERIFY2(driver.waitForTrayMessage(QStringLiteral("Connection closed"),
-                                       QStringLiteral("Corvalis disconnected from the server."), 10000),
+    // The program reconnects by itself; until it is back the engine is held and the relay
+    // refuses, and then the download goes on through the new session: never around it.
+    QVERIFY2(driver.waitForTrayMessage(QStringLiteral("Connection restored"), QString(), 30000),
              qPrintable(driver.errorString()));
-    QCOMPARE(driver.headerStatus(), Status::Disconnected);
-    TestSupport::saveScreenshot(driver.grabScreen(), QStringLiteral("program_leak_disconnected"));
-
-    // The tunnel is not started again by itself after a session that ends on the server's
-    // side, so the download stays where it was, and the engine's attempts to go on all end
-    // at the closed local forward on loopback.
-    QTest::qWait(1000); // what was on its way when the session died is written out
+    QVERIFY2(driver.waitForTrayStatus(Status::Connected, 30000), qPrintable(driver.errorString()));
+    TestSupport::saveScreenshot(driver.grabScreen(), QStringLiteral("program_leak_reconnected"));
     const qint64 stoppedAt = received();
     QElapsedTimer quiet;
     quiet.start();
     while (quiet.elapsed() < quietAfterBreakMs) {
         QTest::qWait(5000);
         QCOMPARE(m_counter.packetsOut(), 0);
-        QCOMPARE(received(), stoppedAt);
     }
     TestSupport::saveScreenshot(driver.grabScreen(), QStringLiteral("program_leak_a_minute_later"));
     qInfo().noquote() << "a minute later:" << received() << "bytes received of" << slowTorrentBytes
                       << "," << m_counter.allowedPackets() << "packets of the allowed kinds in all";
-    QCOMPARE(driver.trayStatus(), Status::Disconnected);
-    QVERIFY(stoppedAt < slowTorrentBytes);
+    QCOMPARE(driver.trayStatus(), Status::Connected);
+    QVERIFY(received() > stoppedAt);
     verifyNoLeak();
 }
 

@@ -174,6 +174,7 @@ void ClientModel::restartApp(const QList<ClientType>& types)
         if (helper && !helper->processName().isEmpty())
             names << helper->processName();
     }
+    emit applicationRestarting();
     // The program quits either way: the user asked for a restart, and a failed start of the
     // launcher leaves nothing better to do than to end as asked.
     if (!m_probes.startLauncher(names, m_probes.executablePath, QStringList()))

@@ -157,6 +157,8 @@ signals:
     void torrentClientEnabled();
     // The kill switch changed (see setEngineAllowed).
     void engineAllowedChanged(bool allowed);
+    // restartApp() is under way: the program ends now and starts again.
+    void applicationRestarting();
     // Something the user must know that did not go as asked (a client that will not stop).
     void clientError(const QString& text);
 

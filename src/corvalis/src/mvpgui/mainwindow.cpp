@@ -335,6 +335,12 @@ void MainWindow::setStatus(HollowwayAdapter::Status status)
     }
 }
 
+void MainWindow::setEncryptionLevel(int level)
+{
+    const QSignalBlocker quiet(ui.comboBox);
+    ui.comboBox->setCurrentIndex(level);
+}
+
 void MainWindow::setConnectionState(const MvpCore::ConnectionState& state)
 {
     // The tray's pictures still follow the tunnel's status; the tooltip says the rest.

@@ -75,6 +75,7 @@ public:
     void showTrayMessage(const QString& title, const QString& text, MessageIcon icon,
                          int durationMs) override;
     void setStatus(HollowwayAdapter::Status status) override;
+    void setEncryptionLevel(int level) override;
     void setConnectionState(const MvpCore::ConnectionState& state) override;
     void addConnectionPoint(QAction* action) override;
     Inlay currentInlay() const override;
