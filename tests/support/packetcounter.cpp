@@ -67,12 +67,16 @@ bool PacketCounter::install()
     }
     const QString interfaces = QStringLiteral("{ ") + m_interfaces.join(QStringLiteral(", ")) + QStringLiteral(" }");
     QString allowed;
-    for (const QString& rule : std::as_const(m_allowRules))
+    for (const QString& rule : std::as_const(m_allowRules)) {
+        allowed += QStringLiteral("    oifname %1 %2 ct state new counter name allowed_connections\n")
+                       .arg(interfaces, rule);
         allowed += QStringLiteral("    oifname %1 %2 counter name allowed_out accept\n").arg(interfaces, rule);
+    }
     const QString rules = QStringLiteral(
         "table inet %1 {\n"
         "  counter packets_out {}\n"
         "  counter allowed_out {}\n"
+        "  counter allowed_connections {}\n"
         "  counter connections_in {}\n"
         "  counter name_queries {}\n"
         "  chain out {\n"

@@ -38,6 +38,9 @@ public:
     qint64 nameQueries() const { return read(QStringLiteral("name_queries")); }
     // Packets of the allowed traffic: shows that traffic did flow.
     qint64 allowedPackets() const { return read(QStringLiteral("allowed_out")); }
+    // Connections opened the allowed way (their first packets): shows when nothing even
+    // tried to go out.
+    qint64 allowedConnections() const { return read(QStringLiteral("allowed_connections")); }
     QString errorString() const { return m_error; }
 
 private:
