@@ -37,9 +37,9 @@ QList<ServiceFixture::TunnelServer> loopbackServers()
 {
     constexpr quint16 ssh = ServiceFixture::tunnelSshPort;
     constexpr quint16 socks = ServiceFixture::tunnelSocksPort;
-    return {{QStringLiteral("Local server A"), QStringLiteral("127.0.0.2"), ssh, socks, 0, QString()},
-            {QStringLiteral("Local server B"), QStringLiteral("127.0.0.3"), ssh, socks, 0, QString()},
-            {QStringLiteral("Local server C"), QStringLiteral("127.0.0.4"), ssh, socks, 0, QString()}};
+    return {{QStringLiteral("Local server A"), QStringLiteral("127.0.0.2"), ssh, socks, 0, QString(), QString()},
+            {QStringLiteral("Local server B"), QStringLiteral("127.0.0.3"), ssh, socks, 0, QString(), QString()},
+            {QStringLiteral("Local server C"), QStringLiteral("127.0.0.4"), ssh, socks, 0, QString(), QString()}};
 }
 
 } // namespace
@@ -98,9 +98,12 @@ bool ServiceFixture::prepare()
     if (!run({QStringLiteral("init")}) || !run({QStringLiteral("clear-servers")}))
         return false;
     for (const TunnelServer& server : std::as_const(m_servers)) {
-        if (!run({QStringLiteral("add-server"), server.name, QStringLiteral("--ip"), server.address,
-                  QStringLiteral("--ssh-port"), QString::number(server.sshPort),
-                  QStringLiteral("--proxy-port"), QString::number(server.socksPort)}))
+        QStringList arguments{QStringLiteral("add-server"), server.name, QStringLiteral("--ip"), server.address,
+                              QStringLiteral("--ssh-port"), QString::number(server.sshPort),
+                              QStringLiteral("--proxy-port"), QString::number(server.socksPort)};
+        if (!server.exitAddress.isEmpty())
+            arguments << QStringLiteral("--exit-ip") << server.exitAddress;
+        if (!run(arguments))
             return false;
     }
     return true;
@@ -139,6 +142,7 @@ bool ServiceFixture::placeServersInNamespaces()
         m_servers[i].address = m_network->serverPlace(i).address;
         m_servers[i].pingDelayMs = namespacePingDelaysMs[i];
         m_servers[i].testInterface = m_network->serverInterface(i);
+        m_servers[i].exitAddress = m_network->serverExitAddress(i);
     }
     return true;
 }

@@ -34,7 +34,8 @@ class ServiceNetwork;
 //   ServiceNetwork and of scripts/local-stack.sh. The test must run in a private namespace
 //   (NetworkNamespace::enterPrivateNamespace() at the start of main()).
 //
-// Either way the server list holds tunnelServers(), and the program trusts the
+// Either way the server list holds tunnelServers(), each with the SSH key of its tunnel
+// server (once that has started) and, in namespaces, its exit address; the program trusts the
 // stand-in only once caPath() is installed as "service-ca.pem" next to user.conf
 // (installConfig() or installCa()). Accounts are added by the test; logging in to a tunnel
 // server also needs the account's SSH system user (Account::systemUser, root), which the
@@ -73,6 +74,7 @@ public:
         quint16 socksPort;
         int pingDelayMs = 0;   // 0: the kernel answers at once
         QString testInterface; // the test's end of the server's link; none on loopback
+        QString exitAddress;   // where the peers see it come from; none on loopback
     };
 
     struct SupportSubmission

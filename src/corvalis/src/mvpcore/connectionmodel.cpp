@@ -71,9 +71,11 @@ ServerTableModel::ServerInfo ConnectionModel::serverInfo(const Core::UserSetting
 {
     const QString name = server.names.contains(language) ? server.names.value(language)
                                                           : server.names.value(QLocale::C);
-    return ServerTableModel::ServerInfo(name, -1, server.address.toString(), server.port,
-                                        server.proxyPort, server.maxSessions, account.login,
-                                        account.password);
+    ServerTableModel::ServerInfo info(name, -1, server.address.toString(), server.port, server.proxyPort,
+                                      server.maxSessions, account.login, account.password);
+    info.hostKey = server.hostKey;
+    info.exitAddress = server.exitAddress;
+    return info;
 }
 
 ConnectionModel::ServerSelection ConnectionModel::serverSelectionFromInt(int value)
