@@ -1497,7 +1497,7 @@ void TestMainWindow::screenshots()
     TestSupport::StringTableModel files({"Name", "Size"});
     TestSupport::StringTableModel peers({"Address", "Client", "Down Speed", "Up Speed",
                                          "Downloaded", "Uploaded"});
-    TestSupport::StringTableModel trackers({"Name"});
+    TestSupport::StringTableModel trackers({"Name", "Status"});
     m_window->clientView()->changePage(MvpCore::IClientView::LinkedClientPage);
     m_window->clientView()->setTorrentsTableModel(&torrents, &info, &files, &peers, &trackers);
     torrents.refresh({{"debian-12.5.0-amd64-netinst.iso", "628.00 MB", "46%", "1.84 MB/s",
