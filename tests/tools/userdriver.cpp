@@ -228,6 +228,13 @@ void figure(const char* name, qint64 value)
     std::fflush(stdout);
 }
 
+// The figure of a moment that may not have come (-1).
+void figureIfSeen(const char* name, qint64 moment)
+{
+    if (moment >= 0)
+        figure(name, moment);
+}
+
 qint64 now()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -312,12 +319,9 @@ int connectTunnel(const MainJob& job, bool again)
             message = now();
         QThread::msleep(20);
     }
-    if (header >= 0)
-        figure("protected", header);
-    if (tray >= 0)
-        figure("tray-connected", tray);
-    if (message >= 0)
-        figure("connection-established-message", message);
+    figureIfSeen("protected", header);
+    figureIfSeen("tray-connected", tray);
+    figureIfSeen("connection-established-message", message);
     return step(QStringLiteral("tunnel up: window says Protected, tray icon connected, tray message"),
                 header >= 0 && tray >= 0 && message >= 0, driver) ? 0 : 1;
 }
@@ -407,12 +411,9 @@ int recover(const MainJob& job, qint64 programPid)
             firstByte = now();
         QThread::msleep(10);
     }
-    if (reconnecting >= 0)
-        figure("reconnecting", reconnecting);
-    if (back >= 0)
-        figure("protected", back);
-    if (firstByte >= 0)
-        figure("first-byte", firstByte);
+    figureIfSeen("reconnecting", reconnecting);
+    figureIfSeen("protected", back);
+    figureIfSeen("first-byte", firstByte);
     return step(QStringLiteral("protected again and downloading"), back >= 0 && firstByte >= 0, driver) ? 0 : 1;
 }
 

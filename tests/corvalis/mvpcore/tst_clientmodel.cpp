@@ -66,6 +66,9 @@ private slots:
     void killSwitchRulesTheEngine();
 
 private:
+    // The built-in client at the Standard level, with server S (127.0.0.7, proxy port 1082).
+    void useBuiltinClientWithoutTunnel(const QString& sshPassword);
+
     std::unique_ptr<TestSupport::TempProgramSettings> m_settings;
     std::unique_ptr<FakeClients> m_clients;
     std::unique_ptr<TestSupport::ScriptedDialogs> m_dialogs;
@@ -186,14 +189,19 @@ void TestClientModel::installClient()
     QFile::remove(installer);
 }
 
-void TestClientModel::builtinProxyWithoutTunnel()
+void TestClientModel::useBuiltinClientWithoutTunnel(const QString& sshPassword)
 {
     QVERIFY(m_settings->storeUserSettings({TestSupport::TempProgramSettings::server("S", "127.0.0.7", 22, 1082)},
-                                          {"ssh-üser", "ssh-pässword", "account", "digest", QString()}));
+                                          {"ssh-üser", sshPassword, "account", "digest", QString()}));
     ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
     general.useTunnel = false;
     general.useBuiltinClient = true;
     QVERIFY(m_settings->storeGeneral(general));
+}
+
+void TestClientModel::builtinProxyWithoutTunnel()
+{
+    useBuiltinClientWithoutTunnel(QStringLiteral("ssh-pässword"));
     TestSupport::RecordingUrlOpener browser;
     MvpCore::MainModel model(m_dialogs.get(), &browser, Core::ServiceApi(), m_restarts.probes(m_settings->configDir()));
     ClientModel* clientModel = model.clientModel();
@@ -218,6 +226,7 @@ void TestClientModel::builtinProxyWithoutTunnel()
     QCOMPARE(endpoint.userName, QStringLiteral("ssh-üser"));
     QCOMPARE(endpoint.password, QStringLiteral("ssh-pässword"));
 
+    ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
     general.useTunnel = true;
     QVERIFY(m_settings->storeGeneral(general));
     QCOMPARE(clientModel->torrentProxyEndpoint().host, QStringLiteral("127.0.0.1"));
@@ -228,12 +237,7 @@ void TestClientModel::builtinProxyWithoutTunnel()
 // moment on; allowed again, it takes the proxy of that moment.
 void TestClientModel::killSwitchRulesTheEngine()
 {
-    QVERIFY(m_settings->storeUserSettings({TestSupport::TempProgramSettings::server("S", "127.0.0.7", 22, 1082)},
-                                          {"ssh-user", "ssh-password", "account", "digest", QString()}));
-    ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
-    general.useTunnel = false;
-    general.useBuiltinClient = true;
-    QVERIFY(m_settings->storeGeneral(general));
+    useBuiltinClientWithoutTunnel(QStringLiteral("ssh-password"));
     TestSupport::RecordingUrlOpener browser;
     MvpCore::MainModel model(m_dialogs.get(), &browser, Core::ServiceApi(), m_restarts.probes(m_settings->configDir()));
     ClientModel* clientModel = model.clientModel();
@@ -244,7 +248,7 @@ void TestClientModel::killSwitchRulesTheEngine()
     clientModel->setEngineAllowed(true);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes.last().first().toBool(), true);
-    model.setSshServerParams({"127.0.0.7", 22, 1082, 5, "ssh-user", "ssh-password"});
+    model.setSshServerParams({"127.0.0.7", 22, 1082, 5, "ssh-üser", "ssh-password"});
     MvpCore::TorrentClient* engine = clientModel->torrentClient();
     QVERIFY(engine);
     QVERIFY(!engine->isPaused());
@@ -259,8 +263,8 @@ void TestClientModel::killSwitchRulesTheEngine()
 
     // Another server meanwhile (a failover without the tunnel), and fresh credentials.
     QVERIFY(m_settings->storeUserSettings({TestSupport::TempProgramSettings::server("T", "127.0.0.8", 22, 1083)},
-                                          {"ssh-user", "new-password", "account", "digest", QString()}));
-    model.setSshServerParams({"127.0.0.8", 22, 1083, 5, "ssh-user", "new-password"});
+                                          {"ssh-üser", "new-password", "account", "digest", QString()}));
+    model.setSshServerParams({"127.0.0.8", 22, 1083, 5, "ssh-üser", "new-password"});
     QVERIFY(engine->isPaused());
     clientModel->setEngineAllowed(true);
     QVERIFY(!engine->isPaused());

@@ -1,10 +1,9 @@
 #include "gui/hostkeydialog.h"
 
+#include "gui/dialogframe.h"
 #include "util/graphics/graphics.h"
 
 #include <QEvent>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +13,6 @@ namespace Gui {
 
 namespace {
 
-constexpr int iconSize = 32;
 constexpr int textWidth = 420;
 
 QLabel* plainLabel(QWidget* parent, const char* name)
@@ -36,31 +34,17 @@ HostKeyDialog::HostKeyDialog(const MvpCore::ConnectionState& state, QWidget* par
     setObjectName(QStringLiteral("HostKeyDialog"));
     Util::Graphics::setStyleSheet(QStringLiteral(":/qss/hostkeydialog.qss"), this);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* messagePanel = new QWidget(this);
-    messagePanel->setObjectName(QStringLiteral("messagePanel"));
-    auto* messageLayout = new QHBoxLayout(messagePanel);
-    messageLayout->setContentsMargins(20, 20, 24, 20);
-    messageLayout->setSpacing(14);
-    auto* iconLabel = new QLabel(messagePanel);
-    iconLabel->setObjectName(QStringLiteral("iconLabel"));
-    iconLabel->setFixedSize(iconSize, iconSize);
     // The tray's own alarm: the same sign wherever this state shows.
-    iconLabel->setPixmap(QIcon(QStringLiteral(":/trayicons/alarm_icon.png")).pixmap(iconSize, iconSize));
-    messageLayout->addWidget(iconLabel, 0, Qt::AlignTop);
-
+    const DialogFrame frame(this, QStringLiteral("messagePanel"), QIcon(QStringLiteral(":/trayicons/alarm_icon.png")));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    m_sentenceLabel = plainLabel(messagePanel, "sentenceLabel");
+    m_sentenceLabel = plainLabel(frame.panel, "sentenceLabel");
     m_sentenceLabel->setMinimumWidth(textWidth);
     texts->addWidget(m_sentenceLabel);
     texts->addSpacing(8);
-    m_fingerprintCaption = plainLabel(messagePanel, "fingerprintCaption");
+    m_fingerprintCaption = plainLabel(frame.panel, "fingerprintCaption");
     texts->addWidget(m_fingerprintCaption);
-    m_fingerprintLabel = plainLabel(messagePanel, "fingerprintLabel");
+    m_fingerprintLabel = plainLabel(frame.panel, "fingerprintLabel");
     // Read letter by letter against what the service says (in a fixed-width face, see the
     // style sheet), and copied whole.
     m_fingerprintLabel->setWordWrap(false);
@@ -68,33 +52,21 @@ HostKeyDialog::HostKeyDialog(const MvpCore::ConnectionState& state, QWidget* par
     m_fingerprintLabel->setText(state.detail);
     texts->addWidget(m_fingerprintLabel);
     texts->addSpacing(4);
-    m_adviceLabel = plainLabel(messagePanel, "adviceLabel");
+    m_adviceLabel = plainLabel(frame.panel, "adviceLabel");
     texts->addWidget(m_adviceLabel);
-    messageLayout->addLayout(texts, 1);
-    layout->addWidget(messagePanel);
+    frame.panelLayout->addLayout(texts, 1);
 
-    auto* line = new QFrame(this);
-    line->setObjectName(QStringLiteral("line"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
-
-    auto* buttonPanel = new QWidget(this);
-    buttonPanel->setObjectName(QStringLiteral("buttonPanel"));
-    auto* buttonLayout = new QHBoxLayout(buttonPanel);
-    buttonLayout->setContentsMargins(20, 12, 20, 12);
-    m_trustButton = new QPushButton(buttonPanel);
+    m_trustButton = new QPushButton(frame.buttonPanel);
     m_trustButton->setObjectName(QStringLiteral("trustButton"));
     // Never the default, also when it has the focus: Return must not trust a key.
     m_trustButton->setAutoDefault(false);
     m_trustButton->setVisible(state.reason == MvpCore::ConnectionState::HostKeyChanged);
-    buttonLayout->addWidget(m_trustButton);
-    buttonLayout->addStretch();
-    m_disconnectButton = new QPushButton(buttonPanel);
+    frame.buttonLayout->addWidget(m_trustButton);
+    frame.buttonLayout->addStretch();
+    m_disconnectButton = new QPushButton(frame.buttonPanel);
     m_disconnectButton->setObjectName(QStringLiteral("disconnectButton"));
     m_disconnectButton->setDefault(true);
-    buttonLayout->addWidget(m_disconnectButton);
-    layout->addWidget(buttonPanel);
+    frame.buttonLayout->addWidget(m_disconnectButton);
 
     connect(m_trustButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_disconnectButton, &QPushButton::clicked, this, &QDialog::reject);
