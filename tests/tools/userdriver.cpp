@@ -326,16 +326,22 @@ int connectTunnel(const MainJob& job, bool again)
                 header >= 0 && tray >= 0 && message >= 0, driver) ? 0 : 1;
 }
 
+// The job's torrent added through the open and folder dialogs of the program's window.
+bool addJobTorrent(const MainJob& job, ProgramDriver& driver)
+{
+    if (!step(QStringLiteral("main window on the screen"), driver.waitForMainWindow(ProgramDriver::screenTimeoutMs), driver))
+        return false;
+    QDir().mkpath(job.saveFolder);
+    return step(QStringLiteral("add %1 through the open and folder dialogs").arg(job.torrent),
+                driver.addTorrentFile(job.torrent, job.saveFolder), driver);
+}
+
 // Adds the torrent through the open and folder dialogs; the download's seconds count from the
 // moment the folder dialog is gone (the program has the torrent then).
 int addTorrent(const MainJob& job)
 {
     ProgramDriver driver(job.log);
-    if (!step(QStringLiteral("main window on the screen"), driver.waitForMainWindow(ProgramDriver::screenTimeoutMs), driver))
-        return 1;
-    QDir().mkpath(job.saveFolder);
-    if (!step(QStringLiteral("add %1 through the open and folder dialogs").arg(job.torrent),
-              driver.addTorrentFile(job.torrent, job.saveFolder), driver))
+    if (!addJobTorrent(job, driver))
         return 1;
     QElapsedTimer sinceAdded;
     sinceAdded.start();
@@ -374,11 +380,7 @@ QList<qint64> childrenNamed(qint64 parent, const QByteArray& name)
 int recover(const MainJob& job, qint64 programPid)
 {
     ProgramDriver driver(job.log);
-    if (!step(QStringLiteral("main window on the screen"), driver.waitForMainWindow(ProgramDriver::screenTimeoutMs), driver))
-        return 1;
-    QDir().mkpath(job.saveFolder);
-    if (!step(QStringLiteral("add %1 through the open and folder dialogs").arg(job.torrent),
-              driver.addTorrentFile(job.torrent, job.saveFolder), driver))
+    if (!addJobTorrent(job, driver))
         return 1;
     const QString data = QDir(job.saveFolder).filePath(QFileInfo(job.reference).fileName());
     QElapsedTimer clock;
