@@ -45,6 +45,9 @@ public:
         // [general_settings].
         QMap<QString, QString> generalSettings{{QStringLiteral("show_connection_errors"),
                                                 QStringLiteral("true")}};
+        // The server list names each server's SSH key (the program then accepts that key
+        // only); without, the program trusts the key it meets first.
+        bool publishHostKeys = true;
     };
 
     ProgramFixture();
