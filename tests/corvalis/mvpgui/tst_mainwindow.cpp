@@ -1561,8 +1561,8 @@ void TestMainWindow::screenshots()
     // The page asked for, and the status: protected.
     QCOMPARE(currentPageName(), page);
     QVERIFY2(shows(widget(qPrintable(page))), qPrintable(picture.failure()));
-    QVERIFY2(shows(widget("connectedWidget")), qPrintable(picture.failure()));
-    QVERIFY(!widget("disconnectedWidget")->isVisible());
+    QVERIFY2(shows(widget("statusPill")), qPrintable(picture.failure()));
+    QCOMPARE(widget<MvpGui::StatusPill>("statusPill")->text(), QStringLiteral("Protected"));
     if (page == QLatin1String("clientPage")) {
         QVERIFY2(picture.showsRows(widget<QTableView>("torrentsTableView"), 2), qPrintable(picture.failure()));
         QVERIFY2(picture.showsRows(widget<QTableView>("informationTableView"), 2), qPrintable(picture.failure()));

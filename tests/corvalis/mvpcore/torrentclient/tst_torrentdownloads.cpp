@@ -212,7 +212,7 @@ void TestTorrentDownloads::peersTabShowsTheSeeder()
     QVERIFY2(m_seeder.limitUpload(torrent, 256 * 1024), qPrintable(m_seeder.errorString()));
     FixedProxy proxy(proxyEndpoint());
     TorrentClient client(&proxy, &m_questions);
-    client.start();
+    startAllowed(client);
     client.openTorrentFile(torrent.torrentPath, m_home->path() + "/peered");
     TableModels models;
     const auto cell = [&](int column) { return models.peers.data(models.peers.index(0, column)).toString(); };
