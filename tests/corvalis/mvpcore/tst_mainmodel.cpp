@@ -291,7 +291,10 @@ void TestMainModel::builtinClientThroughTheTunnel()
     QCOMPARE(int(endpoint.port), 26268);
     QCOMPARE(endpoint.userName, SshFixture::user());
     QCOMPARE(endpoint.password, SshFixture::password());
+    // Made paused: it runs once the connection's owner has verified the tunnel.
     MvpCore::TorrentClient* engine = clientModel->torrentClient();
+    QVERIFY(engine->isPaused());
+    clientModel->setEngineAllowed(true);
     QVERIFY(!engine->isPaused());
 
     const QString folder = m_settings->home().path() + QStringLiteral("/downloads");
