@@ -20,6 +20,8 @@ packages=(
   openssh-server microsocks vsftpd opentracker xvfb trayer xdotool x11-utils
   # the benchmarks' heartbeat pings the program's window over an X connection of its own
   libxcb1-dev
+  # a private system bus with a stand-in session manager that announces waking from sleep
+  dbus-daemon
   python3 curl openssl passwd
   # the built-in client's tests: a reference seeder and client, and the leak oracle's
   # network namespaces with packet counters

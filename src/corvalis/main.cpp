@@ -52,6 +52,8 @@ int main(int argc, char** argv)
         return 1;
     if (!Startup::checkAppDataAvailability())
         return 1;
+    if (!Startup::claimLocalPort())
+        return 1;
     QApplication::setQuitOnLastWindowClosed(false);
 
     // Debug builds name whatever holds the GUI thread, from the start on.
