@@ -15,7 +15,11 @@
 #      (data checked), against the same torrent fetched by the reference client
 #      (tests/support/torrentpeer.py) through a bare `ssh -N -L` forward to the same server;
 #   5. recovery: the tunnel's ssh killed under a download with its server up, from its death
-#      to "Protected" again (the tray's tooltip), and to the download's next byte on the disk.
+#      to "Protected" again (the tray's tooltip), and to the download's next byte on the disk;
+#   6. stalls: from the main window's first showing to the program's end, the driver pings the
+#      window every 10 ms (the window manager's ping, answered by the GUI thread's event loop);
+#      the longest answer of each phase is the longest the window stayed frozen in it;
+#   7. exit: from the user's last input (Exit, or Yes to its question) to the process's end.
 # Each figure is printed with its target and PASS or MISS, with the machine's load before and
 # after (the machine may be shared).
 #
@@ -98,6 +102,10 @@ seconds() { awk -v ms="$1" 'BEGIN { printf "%.2f", ms / 1000 }'; }
 verdict() { if [ "$1" -eq 1 ]; then echo PASS; else echo MISS; fi; }
 results=()
 result() { results+=("$*"); }
+now_ms() { date +%s%3N; }
+# The phases of the heartbeat's figure: "NAME FROM TO" (ms since the epoch).
+phases=()
+phase() { phases+=("$1 $2 $3"); }
 
 start_demo_stack >/dev/null
 grep -q '^Peers: ' "$stack_log" || { say "the stack has no namespaces (see $stack_log)"; exit 1; }
@@ -146,6 +154,10 @@ for i in $(seq "$starts"); do
     sleep 1
   fi
 done
+heartbeat="$run_dir/heartbeat.txt"
+"$driver" heartbeat --pid "$qvclient_pid" --out "$heartbeat" >"$run_dir/heartbeat-driver.txt" 2>&1 &
+heartbeat_pid=$!
+pids+=("$heartbeat_pid")
 median_icon=$(printf '%s\n' "${icon_ms[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 result "1. start to tray icon embedded: median $(seconds "$median_icon") s of $starts starts" \
   "(each: ${icon_ms[*]} ms); target <= 0.50 s: $(verdict $((median_icon <= 500)))"
@@ -165,6 +177,10 @@ tray=$(figure "$out" tray-connected)
 message=$(figure "$out" connection-established-message)
 connected=$protected
 [ "$message" -ge "$connected" ] || connected=$message
+phase "start" "$started_at" "$login"
+phase "sign-in" "$login" "$link"
+# The built-in client's engine is enabled two seconds after the tunnel is up.
+phase "linking-the-built-in-client" "$link" $((connected + 3000))
 for a in "${servers[@]}"; do
   r=$(first_reply "$a" "$started_at")
   if [ -n "$r" ]; then
@@ -187,20 +203,22 @@ if [ -n "$slow_reply" ]; then
   result "2a. first sign-in: Login click to connected $(seconds $((connected - login))) s, of which the driver's" \
     "wizard step $(seconds $((link - login))) s; the slowest (90 ms) server's first ping reply came" \
     "$(seconds $((slow_reply - started_at))) s after the program's start ($(seconds $((slow_reply - login))) s from the click);" \
-    "connected $(seconds $((connected - from))) s after $from_what; target <= 1.00 s: $(verdict $((connected - from <= 1000)))"
+    "connected $(seconds $((connected - from))) s after $from_what; goal <= 0.40 s: $(verdict $((connected - from <= 400)))"
 else
   result "2a. first sign-in: Login click to connected $(seconds $((connected - login))) s; no ping reply" \
     "from the slowest server was seen; from the wizard's last click $(seconds $((connected - link))) s;" \
-    "target <= 1.00 s + 0.09 s: $(verdict $((connected - link <= 1090)))"
+    "goal <= 0.40 s + 0.09 s: $(verdict $((connected - link <= 490)))"
 fi
 
 # 4a. The download through the program's tunnel (it keeps seeding afterwards, for figure 3).
 out="$run_dir/download.txt"
+download_from=$(now_ms)
 if ! "$driver" add-torrent --torrent "$demo_torrent" --reference "$content_path" \
     --save "$run_dir/start-$starts/downloads" --log "$applog" >"$out" 2>&1; then
   cat "$out"; say "the download through the program's tunnel did not complete"; exit 1
 fi
 program_ms=$(figure "$out" download-ms)
+phase "download" "$download_from" "$(now_ms)"
 say "program: $size_mib MiB in $(seconds "$program_ms") s, data checked"
 
 # 3. Idle with the tunnel up and the torrent seeding.
@@ -213,6 +231,7 @@ rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 hz=$(getconf CLK_TCK)
 say "idle for $idle_seconds s"
 sleep 5 # the download's last writes and the completion's message settle
+idle_from=$(now_ms)
 ticks0=$(cpu_ticks "$qvclient_pid")
 tunnel_ticks0=$( [ -n "$tunnel_pid" ] && cpu_ticks "$tunnel_pid" || echo 0)
 rss_max=0
@@ -224,6 +243,7 @@ done
 ticks1=$(cpu_ticks "$qvclient_pid")
 tunnel_ticks1=$( [ -n "$tunnel_pid" ] && cpu_ticks "$tunnel_pid" || echo 0)
 rss_end=$(rss_kib "$qvclient_pid")
+phase "idle" "$idle_from" "$(now_ms)"
 cpu=$(awk -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
 tunnel_cpu=$(awk -v t=$((tunnel_ticks1 - tunnel_ticks0)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
 rss_mb=$(awk -v k="$rss_max" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }')
@@ -237,10 +257,21 @@ mib() { echo $(($1 / 1024)); }
 say "resident at the end: $(mib "$rss_end") MiB: anonymous $(mib "$(status_kib "$qvclient_pid" RssAnon)") MiB," \
   "file-backed $(mib "$(status_kib "$qvclient_pid" RssFile)") MiB (of it the torrent's mapped data $(mib "$data_kib") MiB)," \
   "shared memory $(mib "$(status_kib "$qvclient_pid" RssShmem)") MiB"
-result "3. idle $idle_seconds s, tunnel up, seeding: VmRSS $rss_mb MB at most ($((rss_end / 1024)) MiB at the end);" \
-  "target < 80 MB: $(verdict $((rss_max * 1024 < 80000000))); CPU $cpu % (utime+stime);" \
-  "target < 1 %: $(verdict "$(awk -v c="$cpu" 'BEGIN { print (c < 1) ? 1 : 0 }')");" \
-  "the tunnel's ssh process apart: $tunnel_cpu %"
+# Proportional and unique set sizes; the torrent's mapped pages are the engine's view of the
+# user's file, not the program's own memory.
+rollup_kib() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/smaps_rollup"; }
+pss_kib=$(rollup_kib "$qvclient_pid" Pss)
+uss_kib=$(( $(rollup_kib "$qvclient_pid" Private_Clean) + $(rollup_kib "$qvclient_pid" Private_Dirty) ))
+anon_kib=$(status_kib "$qvclient_pid" RssAnon)
+own_kib=$((rss_end - data_kib))
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }'; }
+result "3a. idle $idle_seconds s, tunnel up, seeding, window shown: resident without the torrent's mapped data" \
+  "$(mb "$own_kib") MB, goal <= 64 MB: $(verdict $((own_kib * 1024 <= 64000000)));" \
+  "anonymous $(mb "$anon_kib") MB, goal <= 24 MB: $(verdict $((anon_kib * 1024 <= 24000000)));" \
+  "PSS $(mb "$pss_kib") MB, USS $(mb "$uss_kib") MB, VmRSS $rss_mb MB at most (reported)"
+result "3b. idle CPU $cpu % (utime+stime over $idle_seconds s), goal <= 0.2 %:" \
+  "$(verdict "$(awk -v c="$cpu" 'BEGIN { print (c <= 0.2) ? 1 : 0 }')") (window shown; the goal's" \
+  "hidden window is not measured here); the tunnel's ssh process apart: $tunnel_cpu %"
 
 # 2b. The returning user: log out, sign in again; no wizard this time.
 out="$run_dir/reconnect.txt"
@@ -258,8 +289,9 @@ if "$driver" reconnect --account "$demo_name" --password "$demo_password" --log 
   from=$login
   from_what="the Login click"
   if [ -n "$slow_reply" ] && [ "$slow_reply" -gt "$from" ]; then from=$slow_reply; from_what="the slowest server's first ping reply"; fi
+  phase "logout-and-sign-in-again" "$reconnect_from" $((connected + 3000))
   result "2b. sign-in again (wizard done): Login click to connected $(seconds $((connected - login))) s;" \
-    "connected $(seconds $((connected - from))) s after $from_what; target <= 1.00 s: $(verdict $((connected - from <= 1000)))"
+    "connected $(seconds $((connected - from))) s after $from_what; goal <= 0.30 s: $(verdict $((connected - from <= 300)))"
 else
   cat "$out"
   result "2b. sign-in again (wizard done): FAILED (see $out)"
@@ -269,12 +301,14 @@ fi
 #    under way), its server still up.
 add_demo_torrent corvalis-recovery.bin 64 $((2 * 1048576))
 out="$run_dir/recover.txt"
+recover_from=$(now_ms)
 if "$driver" recover --torrent "$extra_torrent" --reference "$extra_content" --save "$run_dir/start-$starts/downloads" \
     --log "$applog" --pid "$qvclient_pid" --timeout 120 >"$out" 2>&1; then
   killed=$(figure "$out" ssh-killed)
   reconnecting=$(figure "$out" reconnecting)
   protected=$(figure "$out" protected)
   first_byte=$(figure "$out" first-byte)
+  phase "tunnel-recovery" "$recover_from" "$(now_ms)"
   say "recovery: Reconnecting shown ${reconnecting:+$((reconnecting - killed)) ms}${reconnecting:-never}" \
     "after the ssh's death"
   result "5. the tunnel's ssh killed under a download, its server up: Protected again after" \
@@ -288,9 +322,37 @@ fi
 
 out="$run_dir/exit.txt"
 "$driver" exit >"$out" 2>&1 || { cat "$out"; say "Exit from the tray menu failed; ending qvclient"; }
-for _ in $(seq 300); do kill -0 "$qvclient_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 3000); do kill -0 "$qvclient_pid" 2>/dev/null || break; sleep 0.01; done
+exit_end=$(now_ms)
+exit_click=$(figure "$out" exit-click)
 end_program "$qvclient_pid"
 qvclient_pid=
+if [ -n "$exit_click" ]; then
+  phase "exit" "$exit_click" "$exit_end"
+  result "7. exit: the user's last input to the process's end $(seconds $((exit_end - exit_click))) s" \
+    "(with the demo torrents; 500 torrents are not loaded here), goal <= 1.00 s: $(verdict $((exit_end - exit_click <= 1000)))"
+fi
+
+# 6. The heartbeat's file is written once the program is gone.
+for _ in $(seq 100); do kill -0 "$heartbeat_pid" 2>/dev/null || break; sleep 0.1; done
+if [ -s "$heartbeat" ]; then
+  for p in "${phases[@]}"; do
+    read -r name from to <<<"$p"
+    # The longest answer of the pings sent in the phase; a ping never answered while the
+    # program lived counts from its sending to the phase's end (at the exit, the window is
+    # gone before the process: only answers count there).
+    worst=$(awk -v a="$from" -v b="$to" -v last="$([ "$name" = exit ] && echo 1 || echo 0)" \
+      '$1 == "beat" && $2 >= a && $2 <= b && ($3 >= 0 || !last) {
+        w = ($3 >= 0) ? $3 / 1000 : b - $2; if (w > m) m = w; n++ }
+      END { printf "%d %d", m, n }' "$heartbeat")
+    read -r worst_ms beats <<<"$worst"
+    result "6. longest GUI-thread stall in phase $name: $worst_ms ms over $beats pings," \
+      "goal < 50 ms: $(verdict $((beats > 0 && worst_ms < 50)))"
+  done
+else
+  result "6. GUI-thread stalls: no heartbeat recorded (see $run_dir/heartbeat-driver.txt)"
+fi
+result "6. longest GUI-thread stall while adding 500 torrents at once and at a server switch: not measured by this run"
 
 # 4b. The same torrent by the reference client through a bare ssh forward to the same server.
 [ -n "$server" ] || { say "the program's tunnel server is unknown"; exit 1; }

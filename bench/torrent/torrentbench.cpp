@@ -52,6 +52,24 @@ double processCpuSeconds()
 }
 
 // Busy and total ticks of the whole machine, from /proc/stat.
+// The process's anonymous resident memory (its heap and the engine's buffers), in KiB.
+qint64 anonymousKib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+const char* verdict(bool pass)
+{
+    return pass ? "PASS" : "MISS";
+}
+
 std::pair<qint64, qint64> machineTicks()
 {
     QFile stat(QStringLiteral("/proc/stat"));
@@ -123,9 +141,9 @@ void modelRefresh(int count)
     EngineTestKit::ScriptedQuestions questions;
     QElapsedTimer loading;
     loading.start();
+    const qint64 anonymousBefore = anonymousKib();
     MvpCore::TorrentClient client(&nowhere, &questions);
-    client.stop();
-    client.start();
+    EngineTestKit::startReady(client);
     const bool loaded = TestSupport::waitUntil([&] {
         client.updateStatistics();
         QThread::msleep(100);
@@ -138,6 +156,10 @@ void modelRefresh(int count)
     const qint64 loadMs = loading.elapsed();
     // Let the session finish with the new torrents first: the figures are of the steady state.
     TestSupport::waitUntil([] { return false; }, 2000);
+    // The engine's own share: the session and its paused torrents, before any table.
+    const double perThousandMB = double(anonymousKib() - anonymousBefore) * 1024 / 1e6 * 1000 / count;
+    std::printf("memory of %d paused torrents in the engine: %.1f MB anonymous per 1000 torrents, goal <= 30 MB: %s\n",
+                count, perThousandMB, verdict(perThousandMB <= 30));
     Models models;
     QElapsedTimer timer;
     timer.start();
@@ -202,7 +224,9 @@ bool engineDownload(const TestSupport::TestTorrent& torrent, quint16 proxyPort, 
     EngineTestKit::FixedProxy tunnel({QStringLiteral("127.0.0.1"), proxyPort, SshFixture::user(), SshFixture::password()});
     EngineTestKit::ScriptedQuestions questions;
     MvpCore::TorrentClient client(&tunnel, &questions);
-    client.start();
+    // Made paused, as the program makes it; the kill switch's allowing is not measured.
+    if (!EngineTestKit::startAllowed(client))
+        return false;
     const double cpuBefore = processCpuSeconds();
     const std::pair<qint64, qint64> ticksBefore = machineTicks();
     QElapsedTimer timer;
@@ -340,6 +364,12 @@ int transfer(bool engineOnly)
     std::printf("the same bytes through the tunnel library's forward, without BitTorrent: %s MB/s;"
                 " engine / that: %.2f\n",
                 qPrintable(list(tunnelRaw)), best(engineTotal) / best(tunnelRaw));
+    if (!tunnelRaw.empty()) {
+        const double ratio = best(engineTotal) / best(tunnelRaw);
+        std::printf("built-in client's download through the tunnel / raw bytes through the same tunnel: %.2f,"
+                    " goal >= 0.80: %s\n",
+                    ratio, verdict(ratio >= 0.8));
+    }
     std::printf("during the engine's downloads: engine process %s CPU seconds per 256 MiB; whole machine busy %s %%"
                 " (the seeder, the proxy, sshd and ssh share the same %d cores)\n",
                 qPrintable(list(engineCpu)), qPrintable(list(busy)), QThread::idealThreadCount());

@@ -29,7 +29,6 @@ struct RecordingRestarts
             return true;
         };
         probes.quitApplication = [this] { ++quits; };
-        probes.engineStartDelayMs = 0;
         return probes;
     }
 

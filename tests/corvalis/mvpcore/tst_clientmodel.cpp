@@ -283,8 +283,14 @@ void TestClientModel::builtinProxyWithoutTunnel()
     QVERIFY(!clientModel->torrentClient());
     // Without the tunnel the built-in client is made as soon as the server is known, paused
     // until the connection is verified.
+    QSignalSpy enabled(clientModel, &ClientModel::torrentClientEnabled);
     model.setSshServerParams({"127.0.0.7", 22, 1082, 5, "ssh-üser", "ssh-pässword"});
     QCOMPARE(clientModel->mainModel(), &model);
+    // The engine is made on a thread of its own: the caller goes on at once, and the
+    // engine announces itself when it is there.
+    QVERIFY(!clientModel->torrentClient());
+    QCOMPARE(enabled.count(), 0);
+    QVERIFY(enabled.wait(10000));
     QVERIFY(clientModel->torrentClient());
     QVERIFY(clientModel->torrentClient()->isPaused());
     clientModel->setEngineAllowed(true);
@@ -323,7 +329,7 @@ void TestClientModel::tablesFollowTheEngine()
     clientModel->setMainModel(&model);
     clientModel->enableTorrentClient();
     model.setSshServerParams({"127.0.0.7", 22, 1082, 5, "ssh-user", "ssh-password"});
-    QVERIFY(clientModel->torrentClient());
+    QVERIFY(TestSupport::waitUntil([&] { return clientModel->torrentClient() != nullptr; }, 10000));
     QSignalSpy figures(clientModel, &ClientModel::updateStats);
 
     const QString folder = m_settings->home().path() + QStringLiteral("/downloads");
@@ -369,6 +375,7 @@ void TestClientModel::killSwitchRulesTheEngine()
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes.last().first().toBool(), true);
     model.setSshServerParams({"127.0.0.7", 22, 1082, 5, "ssh-üser", "ssh-password"});
+    QVERIFY(TestSupport::waitUntil([&] { return clientModel->torrentClient() != nullptr; }, 10000));
     MvpCore::TorrentClient* engine = clientModel->torrentClient();
     QVERIFY(engine);
     QVERIFY(!engine->isPaused());

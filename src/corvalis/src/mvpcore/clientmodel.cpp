@@ -309,10 +309,7 @@ void ClientModel::enableTorrentClient()
         if (!torrentProxyEndpoint().isUsable())
             return;
         m_torrentClient = new TorrentClient(this, &m_questions, this);
-        // The session settles before its worker starts taking notices; the GUI thread is
-        // blocked meanwhile, for this one bounded pause.
-        msleep(ulong(m_probes.engineStartDelayMs));
-        m_torrentClient->start();
+        connect(m_torrentClient, &TorrentClient::ready, this, &ClientModel::takeReadyEngine);
         connect(m_torrentClient, &TorrentClient::torrentMessage, this, &ClientModel::torrentMessage,
                 Qt::QueuedConnection);
         // A finished download's buffers are of no use any more.
@@ -320,11 +317,28 @@ void ClientModel::enableTorrentClient()
                 Qt::QueuedConnection);
         connect(m_torrentClient, &TorrentClient::statusesChanged, this, &ClientModel::updateTorrentStats,
                 Qt::QueuedConnection);
+        // The engine is made on its own thread and announces itself; until then the
+        // connection and the window go on.
+        m_torrentClient->start();
     }
     m_engineEnabled = true;
     applyEngineState();
     emit checkFileAssociations();
-    emit torrentClientEnabled();
+    if (torrentClient())
+        emit torrentClientEnabled();
+}
+
+TorrentClient* ClientModel::torrentClient() const
+{
+    return m_torrentClient && m_torrentClient->hasSession() ? m_torrentClient : nullptr;
+}
+
+void ClientModel::takeReadyEngine()
+{
+    applyEngineState();
+    updateTorrentStats();
+    if (m_engineEnabled)
+        emit torrentClientEnabled();
 }
 
 void ClientModel::setEngineAllowed(bool allowed)

@@ -74,8 +74,6 @@ public:
         // The desktop's opener, given the installer's path.
         QString openerProgram;
         CommonGlobal::FtpParams ftpParams;
-        // The pause between making the built-in client and starting its worker.
-        int engineStartDelayMs = 1000;
         // How long one client has to end after the interrupt signal, and the pause before
         // the process list is read again.
         int terminateWaitMs = 2000;
@@ -104,8 +102,9 @@ public:
 
     void setMainModel(MainModel* model) { m_mainModel = model; }
     MainModel* mainModel() const { return m_mainModel; }
-    // Null until the built-in client was first enabled.
-    TorrentClient* torrentClient() const { return m_torrentClient; }
+    // Null until the built-in client was first enabled and its engine is ready
+    // (torrentClientEnabled() tells when).
+    TorrentClient* torrentClient() const;
 
     Core::TorrentsTableModel* torrentsTableModel() const { return m_torrentsTable; }
     Core::TorrentInfoTableModel* infoTableModel() const { return m_infoTable; }
@@ -186,6 +185,8 @@ public slots:
 private:
     // Asks the engine for fresh statistics; they are shown when they arrive.
     void requestStatistics();
+    // The engine announced itself: it gets the state of this moment, the waiting torrents go in.
+    void takeReadyEngine();
     void applyEngineState();
     void refuseDownload();
     QString installerFolder(Torrent::Client::ClientType type) const;

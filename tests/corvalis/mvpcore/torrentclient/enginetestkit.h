@@ -42,12 +42,21 @@ public:
     mutable int asked = 0;
 };
 
-// Starts the worker and lets the session run, as the client model does once the kill switch
-// allows the engine: it is made paused.
-inline void startAllowed(MvpCore::TorrentClient& client)
+// Starts the worker, which makes the session, and waits for it to announce itself.
+inline bool startReady(MvpCore::TorrentClient& client)
 {
     client.start();
+    return TestSupport::waitUntil([&client] { return client.hasSession(); }, 10000);
+}
+
+// Starts the engine and lets the session run, as the client model does once the kill switch
+// allows the engine: it is made paused.
+inline bool startAllowed(MvpCore::TorrentClient& client)
+{
+    if (!startReady(client))
+        return false;
     client.resume();
+    return true;
 }
 
 // A proxy port on loopback where nothing listens: the session can never transfer anything.

@@ -137,7 +137,8 @@ void TestTorrentClient::cleanup()
 std::unique_ptr<TorrentClient> TestTorrentClient::makeClient(bool resumed)
 {
     auto client = std::make_unique<TorrentClient>(&m_proxy, &m_questions);
-    client->start();
+    if (!startReady(*client))
+        qWarning("The engine did not announce itself");
     if (resumed)
         client->resume();
     return client;
@@ -529,7 +530,7 @@ void TestTorrentClient::withoutProxyNothingRuns()
 {
     FixedProxy noProxy;
     TorrentClient client(&noProxy, &m_questions);
-    QVERIFY(client.hasSession());
+    QVERIFY(startReady(client));
     QVERIFY(client.isPaused());
     client.resume();
     QVERIFY(client.isPaused());

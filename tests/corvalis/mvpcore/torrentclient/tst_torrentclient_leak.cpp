@@ -156,7 +156,7 @@ qint64 TestTorrentClientLeak::payloadOf(const TestTorrent& torrent)
 void TestTorrentClientLeak::nothingLeavesBeforeTheEngineIsAllowed()
 {
     m_client = std::make_unique<MvpCore::TorrentClient>(m_endpoint.get(), &m_questions);
-    m_client->start();
+    QVERIFY(startReady(*m_client));
     m_client->openTorrentFile(m_first.torrentPath, m_home->path() + "/first");
     QTest::qWait(6000);
     QCOMPARE(payloadOf(m_first), 0);

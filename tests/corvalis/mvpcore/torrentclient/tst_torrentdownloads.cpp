@@ -81,7 +81,7 @@ void TestTorrentDownloads::torrentFileCompletesThroughTheProxy()
     FixedProxy proxy(proxyEndpoint());
     TorrentClient client(&proxy, &m_questions);
     QSignalSpy finished(&client, &TorrentClient::torrentMessage);
-    startAllowed(client);
+    QVERIFY(startAllowed(client));
     // A folder named outside Latin-1 works.
     const QString folder = m_home->path() + QStringLiteral("/Загрузки");
     client.openTorrentFile(torrent.torrentPath, folder);
@@ -106,7 +106,7 @@ void TestTorrentDownloads::magnetCompletesAndKeepsItsMetadata()
     QVERIFY2(m_seeder.addTorrent(hostileName, 1 << 20, 1, &torrent), qPrintable(m_seeder.errorString()));
     FixedProxy proxy(proxyEndpoint());
     TorrentClient client(&proxy, &m_questions);
-    startAllowed(client);
+    QVERIFY(startAllowed(client));
     const QString folder = m_home->path() + "/magnets";
     // A UDP tracker could not go through the proxy: it is never contacted.
     const QString udpTracker = QStringLiteral("udp://127.0.0.1:9/announce");
@@ -150,7 +150,7 @@ void TestTorrentDownloads::wrongProxyPasswordGivesNoData()
     QVERIFY2(m_seeder.addTorrent("refused", 1 << 20, 1, &torrent), qPrintable(m_seeder.errorString()));
     FixedProxy proxy(proxyEndpoint(QStringLiteral("wrong")));
     TorrentClient client(&proxy, &m_questions);
-    startAllowed(client);
+    QVERIFY(startAllowed(client));
     client.openTorrentFile(torrent.torrentPath, m_home->path());
     // The tracker cannot be reached: the proxy refuses the login.
     QVERIFY(waitForTorrent(client, torrent.infoHash, [](const lt::torrent_status& status) {
@@ -182,7 +182,7 @@ void TestTorrentDownloads::restartRestoresTorrentsWithTheirSavePaths()
     FixedProxy proxy(proxyEndpoint());
     {
         TorrentClient client(&proxy, &m_questions);
-        startAllowed(client);
+        QVERIFY(startAllowed(client));
         client.openTorrentFile(file.torrentPath, fileFolder);
         client.addMagnetUri(magnet.magnetUri(), magnetFolder);
         QVERIFY(waitForTorrent(client, file.infoHash, isComplete, downloadTimeoutMs));
@@ -193,7 +193,7 @@ void TestTorrentDownloads::restartRestoresTorrentsWithTheirSavePaths()
         }, 10000));
     }
     TorrentClient restarted(&proxy, &m_questions);
-    startAllowed(restarted);
+    QVERIFY(startAllowed(restarted));
     for (const auto& [torrent, folder] : {std::pair{file, fileFolder}, std::pair{magnet, magnetFolder}}) {
         // Restored into the folder chosen before, and found complete there.
         QVERIFY(waitForTorrent(restarted, torrent.infoHash, [&](const lt::torrent_status& status) {
@@ -212,7 +212,7 @@ void TestTorrentDownloads::peersTabShowsTheSeeder()
     QVERIFY2(m_seeder.limitUpload(torrent, 256 * 1024), qPrintable(m_seeder.errorString()));
     FixedProxy proxy(proxyEndpoint());
     TorrentClient client(&proxy, &m_questions);
-    startAllowed(client);
+    QVERIFY(startAllowed(client));
     client.openTorrentFile(torrent.torrentPath, m_home->path() + "/peered");
     TableModels models;
     const auto cell = [&](int column) { return models.peers.data(models.peers.index(0, column)).toString(); };

@@ -291,7 +291,7 @@ void TestTorrentTableModels::trackersThatCannotPassTheTunnelAreListedWithTheReas
     QVERIFY(TestSupport::writeFile(path, torrent.bytes));
     for (int run = 0; run < 2; ++run) {
         auto client = std::make_unique<TorrentClient>(&m_proxy, &m_questions);
-        startAllowed(*client);
+        QVERIFY(startAllowed(*client));
         if (run == 0)
             client->openTorrentFile(path, m_home->path());
         QVERIFY(waitForTorrent(*client, torrent.infoHash, [](const lt::torrent_status& status) {

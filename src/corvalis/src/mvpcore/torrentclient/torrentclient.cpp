@@ -62,51 +62,59 @@ TorrentClient::TorrentClient(ITorrentProxyProvider* proxyProvider, ITorrentClien
                              QObject* parent)
     : QThread(parent), m_proxyProvider(proxyProvider), m_questions(questions)
 {
-    initSession();
+    m_proxy = m_proxyProvider ? m_proxyProvider->torrentProxyEndpoint() : TorrentProxyEndpoint();
+    // Without a proxy there is nowhere to send anything: the session stays paused.
+    if (!m_proxy.isUsable())
+        qWarning("Built-in client: no proxy to connect through; torrents stay paused");
 }
 
 TorrentClient::~TorrentClient()
 {
     m_running = false;
-    // Any notice ends the worker's wait at once instead of after up to a second.
-    if (m_session)
-        m_session->post_session_stats();
+    // Any notice ends the worker's wait at once instead of after up to a second. The session
+    // lives at least as long as this object: the worker, the handover or m_session holds it.
+    if (lt::session* session = m_wakeableSession.load())
+        session->post_session_stats();
     wait();
     m_session.reset();
 }
 
-void TorrentClient::initSession()
+std::shared_ptr<lt::session> TorrentClient::makeSession()
 {
-    if (m_session)
-        return;
-    m_proxy = m_proxyProvider ? m_proxyProvider->torrentProxyEndpoint() : TorrentProxyEndpoint();
-    // Without a proxy there is nowhere to send anything: the session stays paused.
-    if (!m_proxy.isUsable())
-        qWarning("Built-in client: no proxy to connect through; torrents stay paused");
     try {
         // Paused from its first moment, and pointed nowhere: its owner resumes it once the
         // way out is verified.
-        m_session = std::make_unique<lt::session>(
+        return std::make_shared<lt::session>(
             lt::session_params(TorrentSessionSettings::build(TorrentProxyEndpoint())), lt::session::paused);
     } catch (const std::exception& e) {
         qWarning("Error: %s", e.what());
-        return;
+        return nullptr;
     }
-    loadTorrents();
 }
 
+// The object's thread from here: app.conf and the torrents' records belong to it.
+void TorrentClient::adoptSession(std::shared_ptr<lt::session> session)
+{
+    m_session = std::move(session);
+    loadTorrents();
+    emit ready();
+}
+
+// The session's making (its threads, sockets and buffers) is the slow part of a start: it
+// happens here, so that the thread the object lives on never waits for it.
 void TorrentClient::run()
 {
+    const std::shared_ptr<lt::session> session = makeSession();
+    if (!session)
+        return;
+    m_wakeableSession = session.get();
+    QMetaObject::invokeMethod(this, [this, session] { adoptSession(session); }, Qt::QueuedConnection);
     std::vector<lt::alert*> alerts;
     while (m_running) {
-        if (!m_session) {
-            msleep(100);
-            continue;
-        }
-        if (!m_session->wait_for_alert(lt::microseconds(alertWaitMicroseconds)))
+        if (!session->wait_for_alert(lt::microseconds(alertWaitMicroseconds)))
             continue;
         // The library frees the previous batch at the next fetch.
-        m_session->pop_alerts(&alerts);
+        session->pop_alerts(&alerts);
         bool changed = false;
         for (lt::alert* alert : alerts)
             changed = handleAlert(alert) || changed;
@@ -579,7 +587,9 @@ void TorrentClient::dropPendingMagnet(const QString& infoHash)
     m_pendingMagnets.removeIf([&](const PendingMagnet& magnet) { return magnet.infoHash == infoHash; });
 }
 
-// Writes the .torrent copy of at most one magnet link whose metadata has arrived.
+// Writes the .torrent copy of at most one magnet link whose metadata has arrived. A link
+// waits here only once it was added, after the session was handed over to m_session: the
+// mutex orders that handover before the worker's look at m_session.
 void TorrentClient::saveOnePendingMagnet()
 {
     QList<PendingMagnet> pending;

@@ -27,6 +27,10 @@ namespace MvpCore {
 // .torrent copies in the torrents folder, and the latest status of every torrent for the
 // table models.
 //
+// start() makes the session on the object's own worker thread; ready() tells when it is
+// there and the saved torrents are being restored. Until then the object takes no torrent
+// and every operation does nothing.
+//
 // The session is made paused and sends nothing until its owner calls resume(): torrents
 // restored or added meanwhile wait, and so does the metadata of a magnet link. While paused
 // it is also pointed at no proxy, so not even the library's own connections to the proxy
@@ -44,7 +48,7 @@ public:
     // removal is refused and a duplicate link is only logged.
     TorrentClient(ITorrentProxyProvider* proxyProvider, ITorrentClientQuestions* questions,
                   QObject* parent = nullptr);
-    // Ends the worker (within one alert wait, about a second), then shuts the session down.
+    // Ends the worker at once, then shuts the session down.
     ~TorrentClient() override;
 
     // True when the file is a torrent that is not in the session yet.
@@ -90,22 +94,22 @@ public:
 
     // Guards the statuses and the figures; a holder takes no other lock of this object.
     QRecursiveMutex& mutex() const { return m_statuses.mutex(); }
+    // True from ready() on.
     bool hasSession() const { return m_session != nullptr; }
     // True while the whole session is paused (from its start until resume(), after stop(),
     // or without a usable proxy).
     bool isPaused() const;
 
 signals:
+    // The session is made and the saved torrents are on their way into it; emitted once, on
+    // the thread the object lives on.
+    void ready();
     // A torrent finished; emitted on the worker thread.
     void torrentMessage(const QString& msg);
     // The statuses or the figures changed: a torrent was taken or removed by the session,
     // or a statistics update arrived. Emitted on the worker thread, once per batch of the
     // session's notices, so the tables follow the engine without waiting for a timer.
     void statusesChanged();
-
-public slots:
-    // Creates the session with all its settings and restores the saved torrents.
-    void initSession();
 
 protected:
     void run() override;
@@ -119,6 +123,8 @@ private:
         QString savePath;
     };
 
+    static std::shared_ptr<lt::session> makeSession();
+    void adoptSession(std::shared_ptr<lt::session> session);
     void loadTorrents();
     void setDamagedCopyAside(const QString& dir, const QString& fileName, const QString& reason);
     // Logs the text and shows it to the user (ITorrentClientQuestions::warnTorrentRefused).
@@ -139,7 +145,10 @@ private:
     ITorrentProxyProvider* m_proxyProvider;
     ITorrentClientQuestions* m_questions;
     TorrentStatusStore m_statuses;
-    std::unique_ptr<lt::session> m_session;
+    // Set on the object's thread when the worker hands the session over; the worker keeps
+    // its own reference, and the address to wake it with.
+    std::shared_ptr<lt::session> m_session;
+    std::atomic<lt::session*> m_wakeableSession{nullptr};
     std::atomic<bool> m_running{true};
     TorrentProxyEndpoint m_proxy;
 
