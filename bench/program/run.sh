@@ -231,7 +231,8 @@ rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 hz=$(getconf CLK_TCK)
 say "idle for $idle_seconds s"
 sleep 5 # the download's last writes and the completion's message settle
-idle_from=$(now_ms)
+# The heartbeat's pings would be the idle program's main work: they pause meanwhile.
+kill -STOP "$heartbeat_pid" 2>/dev/null || true
 ticks0=$(cpu_ticks "$qvclient_pid")
 tunnel_ticks0=$( [ -n "$tunnel_pid" ] && cpu_ticks "$tunnel_pid" || echo 0)
 rss_max=0
@@ -243,7 +244,7 @@ done
 ticks1=$(cpu_ticks "$qvclient_pid")
 tunnel_ticks1=$( [ -n "$tunnel_pid" ] && cpu_ticks "$tunnel_pid" || echo 0)
 rss_end=$(rss_kib "$qvclient_pid")
-phase "idle" "$idle_from" "$(now_ms)"
+kill -CONT "$heartbeat_pid" 2>/dev/null || true
 cpu=$(awk -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
 tunnel_cpu=$(awk -v t=$((tunnel_ticks1 - tunnel_ticks0)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
 rss_mb=$(awk -v k="$rss_max" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }')
@@ -285,7 +286,7 @@ if "$driver" reconnect --account "$demo_name" --password "$demo_password" --log 
   slow_reply=$(first_reply "$slowest" "$reconnect_from")
   say "sign-in again: window Protected $((protected - login)) ms, tray icon" \
     "$(($(figure "$out" tray-connected) - login)) ms, tray message $((message - login)) ms after the Login click;" \
-    "slowest server's first ping reply since the logout: ${slow_reply:+$((slow_reply - login)) ms from the click}${slow_reply:-none}"
+    "slowest server's first ping reply since the logout: $([ -n "$slow_reply" ] && echo "$((slow_reply - login)) ms from the click" || echo none)"
   from=$login
   from_what="the Login click"
   if [ -n "$slow_reply" ] && [ "$slow_reply" -gt "$from" ]; then from=$slow_reply; from_what="the slowest server's first ping reply"; fi

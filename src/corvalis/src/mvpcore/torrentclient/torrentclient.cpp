@@ -117,7 +117,7 @@ void TorrentClient::run()
         session->pop_alerts(&alerts);
         bool changed = false;
         for (lt::alert* alert : alerts)
-            changed = handleAlert(alert) || changed;
+            changed = handleAlert(*session, alert) || changed;
         if (changed)
             emit statusesChanged();
     }
@@ -517,8 +517,18 @@ qint64 TorrentClient::totalUpload() const
 
 // Worker thread from here on.
 
-bool TorrentClient::handleAlert(lt::alert* alert)
+bool TorrentClient::handleAlert(lt::session& session, lt::alert* alert)
 {
+    if (lt::alert_cast<lt::alerts_dropped_alert>(alert)) {
+        // A burst (thousands of torrents restored at once) overflowed the notices: the
+        // torrents whose notice was lost would have no row. The rows come from the session.
+        try {
+            return m_statuses.apply(session.get_torrent_status([](const lt::torrent_status&) { return true; },
+                                                               shownStatus));
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
     if (auto* update = lt::alert_cast<lt::state_update_alert>(alert)) {
         const bool changed = m_statuses.apply(update->status);
         saveOnePendingMagnet();

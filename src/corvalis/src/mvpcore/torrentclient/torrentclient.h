@@ -138,7 +138,7 @@ private:
     lt::torrent_handle findTorrent(const QString& infoHash) const;
 
     // True when the notice changed the statuses or the figures.
-    bool handleAlert(lt::alert* alert);
+    bool handleAlert(lt::session& session, lt::alert* alert);
     void saveOnePendingMagnet();
     void dropPendingMagnet(const QString& infoHash);
 
