@@ -9,7 +9,14 @@ void init(bool debug);
 bool adjustLoggers(bool debug);
 // The program lives in the tray; without one it cannot run.
 bool checkTrayAvailability();
+// A system-wide installation's first start for a user copies the delivered settings files into
+// the user's configuration folder.
+void seedSettings();
 // The three settings files must exist before the first start.
 bool checkAppDataAvailability();
+// Another login session of the user runs the program with the same settings.
+void refuseSecondSession();
+// A running instance took no message from this start.
+void reportSilentInstance();
 
 } // namespace Startup

@@ -62,7 +62,7 @@ QStringList execArguments(const QString& exec)
     if (started)
         arguments << current;
     for (QString& argument : arguments) {
-        if (argument != QLatin1String("%f"))
+        if (argument != QLatin1String("%U"))
             argument.replace(QLatin1String("%%"), QLatin1String("%"));
     }
     return arguments;
@@ -99,8 +99,8 @@ private slots:
 
 void TestDesktopEntry::unescapesLikeTheSpecification()
 {
-    QCOMPARE(execArguments(unescapeValue(QStringLiteral(R"("/a b/\\"q\\" \\$HOME \\` \\\\x 5%%/qv" %f)"))),
-             QStringList({QStringLiteral(R"(/a b/"q" $HOME ` \x 5%/qv)"), QStringLiteral("%f")}));
+    QCOMPARE(execArguments(unescapeValue(QStringLiteral(R"("/a b/\\"q\\" \\$HOME \\` \\\\x 5%%/qv" %U)"))),
+             QStringList({QStringLiteral(R"(/a b/"q" $HOME ` \x 5%/qv)"), QStringLiteral("%U")}));
 }
 
 void TestDesktopEntry::installs_data()
@@ -153,7 +153,22 @@ void TestDesktopEntry::installs()
     const QString program = installPrefix + QStringLiteral("/lib/corvalis/qvclient");
     QCOMPARE(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
     QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("Corvalis"));
-    QCOMPARE(execArguments(entry.value(QStringLiteral("Exec"))), QStringList({program, QStringLiteral("%f")}));
+    // Files come as file:// URLs, links as they are: one or more of either.
+    QCOMPARE(execArguments(entry.value(QStringLiteral("Exec"))), QStringList({program, QStringLiteral("%U")}));
+    QCOMPARE(entry.value(QStringLiteral("MimeType")),
+             QStringLiteral("x-scheme-handler/magnet;application/x-bittorrent;"));
+    // Installed for real, the desktop's cache says which types the entry opens; staged, the
+    // system it lands on makes its own.
+    const QString cache = root + QStringLiteral("/share/applications/mimeinfo.cache");
+    if (staged) {
+        QVERIFY(!QFileInfo::exists(cache));
+    } else {
+        QFile cacheFile(cache);
+        QVERIFY2(cacheFile.open(QIODevice::ReadOnly), qPrintable(cache));
+        const QString types = QString::fromUtf8(cacheFile.readAll());
+        QVERIFY2(types.contains(QStringLiteral("x-scheme-handler/magnet=corvalis.desktop;")), qPrintable(types));
+        QVERIFY2(types.contains(QStringLiteral("application/x-bittorrent=corvalis.desktop;")), qPrintable(types));
+    }
     QCOMPARE(entry.value(QStringLiteral("TryExec")), program);
     QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("corvalis"));
     const QStringList categories = entry.value(QStringLiteral("Categories")).split(QLatin1Char(';'));

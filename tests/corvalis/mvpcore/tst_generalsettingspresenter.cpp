@@ -112,7 +112,8 @@ void TestGeneralSettingsPresenter::constructionShowsStoredChoices()
     QCOMPARE(presenter.model()->silentLaunch(), silentStart);
     QCOMPARE(m_view->calls, QStringList({"setAppVersion(3.1.0)", "setLastUpdate()",
                                          QStringLiteral("setUpdateMode(%1)").arg(updateMode),
-                                         QStringLiteral("setSilentStart(%1)").arg(silentStart)}));
+                                         QStringLiteral("setSilentStart(%1)").arg(silentStart),
+                                         "setDefaultTorrentHandler(0, )"}));
 }
 
 void TestGeneralSettingsPresenter::lastCheckText_data()

@@ -1043,7 +1043,7 @@ void TestMainWindow::trayMessagesShowInTheBalloon()
     const QRect icon = embeddedTrayIcon();
     QVERIFY(icon.isValid());
 
-    m_window->showTrayMessage(title, text, IMainView::Critical, 5000);
+    m_window->showTrayMessage(title, text, IMainView::Critical, 5000, IMainView::ConnectionInlay);
 
     // Without a desktop notifier, Qt shows its own balloon at the icon.
     QWidget* balloon = nullptr;

@@ -20,6 +20,7 @@ const QString clientGroup = QStringLiteral("client_settings");
 const QString torrentsGroup = QStringLiteral("torrents_settings");
 const QString statisticsGroup = QStringLiteral("statistics_settings");
 const QString miscGroup = QStringLiteral("misc_settings");
+const QString desktopGroup = QStringLiteral("desktop_settings");
 
 const QString lastUpdateKey = QStringLiteral("last_update");
 const QString updateModeKey = QStringLiteral("update_mode");
@@ -38,6 +39,9 @@ const QString statisticsEnabledKey = QStringLiteral("statistics_enabled");
 const QString firstRunKey = QStringLiteral("first_run");
 const QString closeDialogAlwaysAskKey = QStringLiteral("close_dialog_always_ask");
 const QString clientRestartDialogAlwaysAskKey = QStringLiteral("client_restart_dialog_always_ask");
+const QString defaultTorrentHandlerKey = QStringLiteral("default_torrent_handler");
+const QString previousMagnetHandlerKey = QStringLiteral("previous_magnet_handler");
+const QString previousTorrentFileHandlerKey = QStringLiteral("previous_torrent_file_handler");
 
 const QString damagedSuffix = QStringLiteral(".damaged");
 
@@ -153,6 +157,7 @@ void ApplicationSettings::resetToDefaults()
     m_torrents = TorrentsParams();
     m_statistics = StatisticsParams();
     m_misc = MiscParams();
+    m_desktop = DesktopParams();
 }
 
 bool ApplicationSettings::readSections()
@@ -160,7 +165,10 @@ bool ApplicationSettings::readSections()
     if (!readGeneral() || !readConnection() || !readClient())
         return false;
     readTorrents();
-    return readStatistics() && readMisc();
+    if (!readStatistics() || !readMisc())
+        return false;
+    readDesktop();
+    return true;
 }
 
 bool ApplicationSettings::require(const QString& key)
@@ -287,6 +295,16 @@ bool ApplicationSettings::readMisc()
     return true;
 }
 
+void ApplicationSettings::readDesktop()
+{
+    const GroupScope scope(*m_settings, desktopGroup);
+    DesktopParams params;
+    params.defaultTorrentHandler = m_settings->value(defaultTorrentHandlerKey, false).toBool();
+    params.previousMagnetHandler = textValue(*m_settings, previousMagnetHandlerKey);
+    params.previousTorrentFileHandler = textValue(*m_settings, previousTorrentFileHandlerKey);
+    m_desktop = params;
+}
+
 void ApplicationSettings::writeSections()
 {
     QSettings& s = *m_settings;
@@ -333,6 +351,12 @@ void ApplicationSettings::writeSections()
         s.setValue(firstRunKey, m_misc.firstRun);
         s.setValue(closeDialogAlwaysAskKey, m_misc.closeDialogAlwaysAsk);
         s.setValue(clientRestartDialogAlwaysAskKey, m_misc.clientRestartDialogAlwaysAsk);
+    }
+    {
+        const GroupScope scope(s, desktopGroup);
+        s.setValue(defaultTorrentHandlerKey, m_desktop.defaultTorrentHandler);
+        s.setValue(previousMagnetHandlerKey, m_desktop.previousMagnetHandler);
+        s.setValue(previousTorrentFileHandlerKey, m_desktop.previousTorrentFileHandler);
     }
 }
 

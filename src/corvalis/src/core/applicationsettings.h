@@ -57,6 +57,16 @@ public:
         bool clientRestartDialogAlwaysAsk = true;
     };
 
+    // The desktop's side: whether Corvalis is the user's default program for magnet links and
+    // torrent files, and the programs that were before it, given back when it stops being.
+    // Optional in the file: a file without them is one of a version that set none.
+    struct DesktopParams
+    {
+        bool defaultTorrentHandler = false;
+        QString previousMagnetHandler;  // a desktop entry ("name.desktop"), or empty
+        QString previousTorrentFileHandler;
+    };
+
     static ApplicationSettings* instance();
     static void freeInstance();
 
@@ -87,6 +97,8 @@ public:
     void setStatisticsParams(const StatisticsParams& params) { m_statistics = params; }
     MiscParams miscParams() const { return m_misc; }
     void setMiscParams(const MiscParams& params) { m_misc = params; }
+    DesktopParams desktopParams() const { return m_desktop; }
+    void setDesktopParams(const DesktopParams& params) { m_desktop = params; }
 
 private:
     void resetToDefaults();
@@ -97,6 +109,7 @@ private:
     void readTorrents();
     bool readStatistics();
     bool readMisc();
+    void readDesktop();
     void writeSections();
     bool flush();
     bool setDamagedFileAside(const QString& path);
@@ -114,6 +127,7 @@ private:
     TorrentsParams m_torrents;
     StatisticsParams m_statistics;
     MiscParams m_misc;
+    DesktopParams m_desktop;
 
     static ApplicationSettings* s_instance;
 };

@@ -22,11 +22,19 @@ QString literalMenuText(QString text)
     return text;
 }
 
+Sys::DesktopNotifications::Urgency urgencyOf(QSystemTrayIcon::MessageIcon icon)
+{
+    return icon == QSystemTrayIcon::Critical ? Sys::DesktopNotifications::Urgency::Critical
+                                             : Sys::DesktopNotifications::Urgency::Normal;
+}
+
 } // namespace
 
 MainTrayIcon::MainTrayIcon(QObject* parent)
     : QSystemTrayIcon(parent)
     , m_menu(std::make_unique<QMenu>())
+    // The icon's name in the desktop's theme, and the desktop entry, as installed.
+    , m_notifications(QStringLiteral("Corvalis"), QStringLiteral("corvalis"), QStringLiteral("corvalis"))
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     m_settingsAction = addAction(m_menu.get(), "settingsAction", &MainTrayIcon::settingsTriggered);
@@ -49,6 +57,35 @@ MainTrayIcon::MainTrayIcon(QObject* parent)
                          QIcon(QStringLiteral(":/trayicons/connecting_icon.png")));
     m_statusIcons.insert(HollowwayAdapter::Connected,
                          QIcon(QStringLiteral(":/trayicons/connected_icon.png")));
+
+    connect(&m_notifications, &Sys::DesktopNotifications::activated, this,
+            &MainTrayIcon::noticeClicked);
+    connect(&m_notifications, &Sys::DesktopNotifications::undelivered, this,
+            [this](int kind, const QString& title, const QString& text,
+                   Sys::DesktopNotifications::Urgency urgency, int durationMs) {
+                showBalloon(kind, title, text,
+                            urgency == Sys::DesktopNotifications::Urgency::Critical ? Critical
+                                                                                     : Information,
+                            durationMs);
+            });
+    connect(this, &QSystemTrayIcon::messageClicked, this, [this] {
+        if (m_balloonKind >= 0)
+            emit noticeClicked(m_balloonKind);
+    });
+}
+
+void MainTrayIcon::showNotice(int kind, const QString& title, const QString& text,
+                              MessageIcon icon, int durationMs)
+{
+    if (!m_notifications.notify(kind, title, text, urgencyOf(icon), durationMs))
+        showBalloon(kind, title, text, icon, durationMs);
+}
+
+void MainTrayIcon::showBalloon(int kind, const QString& title, const QString& text,
+                               MessageIcon icon, int durationMs)
+{
+    m_balloonKind = kind;
+    showMessage(title, text, icon, durationMs);
 }
 
 MainTrayIcon::~MainTrayIcon() = default;

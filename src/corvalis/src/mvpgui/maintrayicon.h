@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mvpcore/hollowwayadapter.h"
+#include "sys/desktopnotifications.h"
 
 #include <QIcon>
 #include <QMap>
@@ -39,6 +40,13 @@ public:
     // Sets the menu's texts in the current language.
     void retranslate();
 
+    // Shows a message of `kind` (the caller's number): through the desktop's notification
+    // service where one runs, with the program's name and icon, replacing the last message of
+    // the same kind; otherwise, and when the service does not take it, in Qt's own balloon
+    // at the icon. A click on it is announced with its kind.
+    void showNotice(int kind, const QString& title, const QString& text, MessageIcon icon,
+                    int durationMs);
+
 signals:
     void settingsTriggered();
     void accountTriggered();
@@ -46,8 +54,11 @@ signals:
     void exitTriggered();
     void faqTriggered();
     void supportPageTriggered();
+    void noticeClicked(int kind);
 
 private:
+    void showBalloon(int kind, const QString& title, const QString& text, MessageIcon icon,
+                     int durationMs);
     QAction* addAction(QMenu* menu, const char* objectName, void (MainTrayIcon::*signal)());
 
     // A menu has no parent to belong to here: the tray icon is no widget.
@@ -61,6 +72,9 @@ private:
     QAction* m_aboutAction = nullptr;
     QAction* m_exitAction = nullptr;
     QMap<HollowwayAdapter::Status, QIcon> m_statusIcons;
+    Sys::DesktopNotifications m_notifications;
+    // The kind of the message the balloon shows, for its click.
+    int m_balloonKind = -1;
 };
 
 } // namespace MvpGui

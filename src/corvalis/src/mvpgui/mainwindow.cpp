@@ -12,6 +12,7 @@
 #include "mvpgui/loginform.h"
 #include "mvpgui/maintrayicon.h"
 #include "mvpgui/statisticsform.h"
+#include "mvpgui/torrentmimedata.h"
 #include "torrent/client/clienttype.h"
 #include "util/graphics/graphics.h"
 
@@ -20,6 +21,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -44,6 +50,9 @@ enum PageIndex {
     StatisticsIndex = 3,
     HelpIndex = 4,
 };
+
+// The message icons there are (NoIcon to Critical): a message's kind counts in them.
+constexpr int MessageIconCount = 4;
 
 } // namespace
 
@@ -114,6 +123,7 @@ MainWindow::MainWindow(const Dependencies& dependencies, QWidget* parent)
 
     // The tray.
     setupTray();
+    setupDrops();
 
     // Closing the window only hides it in the tray, except when the application ends: then
     // it must close, or the application cannot end while the window is shown.
@@ -182,7 +192,21 @@ void MainWindow::setupTray()
             &MvpCore::HelpViewSignals::supportLinkActivated);
     setStatus(HollowwayAdapter::Disconnected);
     connect(m_tray, &QSystemTrayIcon::activated, this, &MainWindow::processTrayIconActivating);
+    connect(m_tray, &MainTrayIcon::noticeClicked, this, &MainWindow::openNotice);
     m_tray->show();
+}
+
+void MainWindow::setupDrops()
+{
+    setAcceptDrops(true);
+    m_dropHint = new QLabel(tr("Drop torrent files or magnet links to add them"), this);
+    m_dropHint->setObjectName(QStringLiteral("dropHint"));
+    m_dropHint->setAlignment(Qt::AlignCenter);
+    m_dropHint->setWordWrap(true);
+    m_dropHint->setGeometry(rect());
+    // The drop goes to the window under it; the hint only shows where it lands.
+    m_dropHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dropHint->hide();
 }
 
 // The account -------------------------------------------------------------------------------------
@@ -315,11 +339,22 @@ void MainWindow::setAppName(const QString& name)
 }
 
 void MainWindow::showTrayMessage(const QString& title, const QString& text, MessageIcon icon,
-                                 int durationMs)
+                                 int durationMs, Inlay concerns)
 {
     // The log keeps what the user was told, also when the desktop shows it only for a moment.
     qDebug().noquote() << QStringLiteral("Tray message: %1: %2").arg(title, text);
-    m_tray->showMessage(title, text, QSystemTrayIcon::MessageIcon(icon), durationMs);
+    // One kind per page and icon: a newer message about the connection replaces the older
+    // one, an error stays beside it.
+    const int kind = int(concerns) * MessageIconCount + int(icon);
+    m_tray->showNotice(kind, title, text, QSystemTrayIcon::MessageIcon(icon), durationMs);
+}
+
+void MainWindow::openNotice(int kind)
+{
+    const int page = kind / MessageIconCount;
+    if (m_inlayButtons.contains(Inlay(page)) && m_inlayButtons.value(Inlay(page))->isEnabled())
+        setCurrentInlay(Inlay(page));
+    show();
 }
 
 void MainWindow::setStatus(HollowwayAdapter::Status status)
@@ -410,6 +445,43 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (TorrentMimeData::torrentItems(event->mimeData()).isEmpty())
+        return; // ignored: the pointer shows that nothing would be taken
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    m_dropHint->raise();
+    m_dropHint->show();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_dropHint->hide();
+    QWidget::dragLeaveEvent(event);
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    m_dropHint->hide();
+    const QStringList items = TorrentMimeData::torrentItems(event->mimeData());
+    if (items.isEmpty())
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    qDebug().noquote() << "Dropped on the window:" << items.join(QLatin1String("; "));
+    // After the drop has finished: the source waits for its answer, and adding may ask the
+    // user for a folder in a modal dialog.
+    QMetaObject::invokeMethod(
+        this, [this, items] { emit m_viewSignals.torrentsDropped(items); }, Qt::QueuedConnection);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
