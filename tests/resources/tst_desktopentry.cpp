@@ -1,7 +1,8 @@
 // "cmake --install" puts a desktop menu entry and the application icon in place, so a desktop
-// lists Corvalis: the entry passes desktop-file-validate, its Exec and TryExec name the
-// installed qvclient (quoted right for any folder name), and the icon is found in the hicolor
-// theme. Also when staged with DESTDIR, as packagers do.
+// lists Corvalis and offers it for magnet links and torrent files: the entry passes
+// desktop-file-validate, its Exec and TryExec name the installed qvclient (quoted right for any
+// folder name), it names both types, and the icon is found in the hicolor theme. Also when
+// staged with DESTDIR, as packagers do.
 
 #include <QDir>
 #include <QFile>
@@ -174,8 +175,15 @@ void TestDesktopEntry::installs()
     const QStringList categories = entry.value(QStringLiteral("Categories")).split(QLatin1Char(';'));
     QVERIFY(categories.contains(QStringLiteral("Network")) && categories.contains(QStringLiteral("P2P")));
     QVERIFY(QFileInfo(stage + program).isExecutable());
-    for (const char* conf : {"user.conf", "app.conf", "clients.conf"})
-        QVERIFY(QFileInfo::exists(root + QStringLiteral("/lib/corvalis/") + QLatin1String(conf)));
+    // On the PATH too, by a link that points the same way once a staged tree is unpacked.
+    const QFileInfo onPath(root + QStringLiteral("/bin/qvclient"));
+    QVERIFY(onPath.isSymLink());
+    QCOMPARE(onPath.symLinkTarget(), root + QStringLiteral("/lib/corvalis/qvclient"));
+    // The templates for every user; next to the program, used in place, only for one user.
+    for (const char* conf : {"user.conf", "app.conf", "clients.conf"}) {
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/share/corvalis/") + QLatin1String(conf)));
+        QCOMPARE(QFileInfo::exists(root + QStringLiteral("/lib/corvalis/") + QLatin1String(conf)), !staged);
+    }
 
     // The icon, as a desktop finds it: by name in the hicolor theme below <prefix>/share/icons.
     const QString icons = root + QStringLiteral("/share/icons");

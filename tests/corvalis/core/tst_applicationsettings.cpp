@@ -160,8 +160,8 @@ void TestApplicationSettings::missingFileGetsDefaults()
 
     QSettings file(path(), QSettings::IniFormat);
     QCOMPARE(file.childGroups(),
-             (QStringList{"client_settings", "connection_settings", "general_settings", "misc_settings",
-                          "statistics_settings", "torrents_settings"}));
+             (QStringList{"client_settings", "connection_settings", "desktop_settings", "general_settings",
+                          "misc_settings", "statistics_settings", "torrents_settings"}));
     QCOMPARE(file.value("general_settings/launch_at_startup").toString(), QString("true"));
     QCOMPARE(file.value("client_settings/selected_client").toInt(), 0);
     QCOMPARE(file.value("torrents_settings/save_path").toString(), ApplicationSettings::defaultSavePath());
