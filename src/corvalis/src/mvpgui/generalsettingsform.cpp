@@ -82,10 +82,10 @@ void GeneralSettingsForm::setupUi()
         placeWidget<QLabel>(this, "handlerCaptionLabel", QRect(440, 92, 360, 22));
     m_defaultHandlerCheckBox =
         placeWidget<QCheckBox>(this, "defaultHandlerCheckBox", QRect(448, 122, 352, 24));
-    m_handlerNoteLabel = placeWidget<QLabel>(this, "handlerNoteLabel", QRect(472, 148, 328, 34));
-    m_handlerNoteLabel->setWordWrap(true);
+    m_handlerNoteLabel = placeWidget<QLabel>(this, "handlerNoteLabel", QRect(472, 148, 328, 18));
     m_handlerProblemLabel =
-        placeWidget<QLabel>(this, "handlerProblemLabel", QRect(472, 182, 328, 30));
+        placeWidget<QLabel>(this, "handlerProblemLabel", QRect(472, 170, 328, 40));
+    m_handlerProblemLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_handlerProblemLabel->setWordWrap(true);
     // What the desktop's tool said may hold anything.
     m_handlerProblemLabel->setTextFormat(Qt::PlainText);
@@ -148,8 +148,9 @@ void GeneralSettingsForm::retranslateUi()
     m_showErrorsCheckBox->setText(tr("Show connection error messages"));
     m_handlerCaptionLabel->setText(tr("<b>Torrent Files and Magnet Links</b>"));
     m_defaultHandlerCheckBox->setText(tr("Open magnet links and torrent files with Corvalis"));
-    m_handlerNoteLabel->setText(tr("Your browser and file manager hand them to Corvalis. Turned "
-                                   "off, they go to the program that opened them before."));
+    m_handlerNoteLabel->setText(tr("Your browser and file manager then hand them to Corvalis."));
+    m_defaultHandlerCheckBox->setToolTip(
+        tr("Turned off again, the programs that opened them before open them again."));
     showVersion();
     if (m_lastUpdateSet)
         showLastUpdate();

@@ -38,6 +38,8 @@ MainTrayIcon::MainTrayIcon(QObject* parent)
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     m_settingsAction = addAction(m_menu.get(), "settingsAction", &MainTrayIcon::settingsTriggered);
+    m_generalSettingsAction = addAction(m_menu.get(), "generalSettingsAction",
+                                        &MainTrayIcon::generalSettingsTriggered);
     m_connectionPoints = m_menu->addMenu(QString());
     m_connectionPoints->setObjectName(QStringLiteral("connectionPointMenu"));
     m_accountAction = addAction(m_menu.get(), "accountAction", &MainTrayIcon::accountTriggered);
@@ -102,6 +104,7 @@ QAction* MainTrayIcon::addAction(QMenu* menu, const char* objectName,
 void MainTrayIcon::retranslate()
 {
     m_settingsAction->setText(windowText("Settings"));
+    m_generalSettingsAction->setText(windowText("General settings"));
     m_connectionPoints->setTitle(windowText("Co&nnection Point"));
     m_accountAction->setText(windowText("My account"));
     m_help->setTitle(windowText("Help"));

@@ -15,8 +15,8 @@ class QMenu;
 namespace MvpGui {
 
 // The program's icon in the system tray: one picture per tunnel status, and its menu, in this
-// order: Settings, "Co&nnection Point" (the servers, filled by the main presenter), My
-// account, a separator, Help (FAQ, Visit support page), About, Exit. The menu's actions are
+// order: Settings, General settings, "Co&nnection Point" (the servers, filled by the main
+// presenter), My account, a separator, Help (FAQ, Visit support page), About, Exit. The menu's actions are
 // only announced; the main window decides what they do.
 class MainTrayIcon : public QSystemTrayIcon
 {
@@ -49,6 +49,7 @@ public:
 
 signals:
     void settingsTriggered();
+    void generalSettingsTriggered();
     void accountTriggered();
     void aboutTriggered();
     void exitTriggered();
@@ -66,6 +67,7 @@ private:
     QMenu* m_connectionPoints = nullptr;
     QMenu* m_help = nullptr;
     QAction* m_settingsAction = nullptr;
+    QAction* m_generalSettingsAction = nullptr;
     QAction* m_accountAction = nullptr;
     QAction* m_faqAction = nullptr;
     QAction* m_supportAction = nullptr;

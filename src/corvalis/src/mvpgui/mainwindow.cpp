@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 
 namespace MvpGui {
@@ -123,6 +124,7 @@ MainWindow::MainWindow(const Dependencies& dependencies, QWidget* parent)
 
     // The tray.
     setupTray();
+    setupShortcuts();
     setupDrops();
 
     // Closing the window only hides it in the tray, except when the application ends: then
@@ -183,6 +185,7 @@ void MainWindow::setupTray()
     m_tray->setObjectName(QStringLiteral("trayIcon"));
     m_tray->setToolTip(m_appName);
     connect(m_tray, &MainTrayIcon::settingsTriggered, this, &MainWindow::openSettingsDialog);
+    connect(m_tray, &MainTrayIcon::generalSettingsTriggered, this, &MainWindow::openGeneralSettings);
     connect(m_tray, &MainTrayIcon::accountTriggered, this, &MainWindow::openStatisticsDialog);
     connect(m_tray, &MainTrayIcon::aboutTriggered, this, &MainWindow::openAboutDialog);
     connect(m_tray, &MainTrayIcon::exitTriggered, this, &MainWindow::quitWithAsk);
@@ -194,6 +197,14 @@ void MainWindow::setupTray()
     connect(m_tray, &QSystemTrayIcon::activated, this, &MainWindow::processTrayIconActivating);
     connect(m_tray, &MainTrayIcon::noticeClicked, this, &MainWindow::openNotice);
     m_tray->show();
+}
+
+void MainWindow::setupShortcuts()
+{
+    // The desktop's usual key for a program's preferences, where the window has the focus.
+    auto* preferences = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    preferences->setObjectName(QStringLiteral("generalSettingsShortcut"));
+    connect(preferences, &QShortcut::activated, this, &MainWindow::openGeneralSettings);
 }
 
 void MainWindow::setupDrops()
@@ -425,6 +436,23 @@ void MainWindow::showInlay(Inlay inlay)
 void MainWindow::openSettingsDialog()
 {
     showInlay(ConnectionInlay);
+}
+
+void MainWindow::openGeneralSettings()
+{
+    // Only with an account, as every page; the login form stays otherwise.
+    if (accountComplete()) {
+        // No selector stands for this page: none is shown as chosen.
+        for (QAbstractButton* button : m_selectorPages.keys()) {
+            if (!button->isChecked())
+                continue;
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(true);
+        }
+        ui.inlayStackedWidget->setCurrentIndex(GeneralSettingsIndex);
+    }
+    show();
 }
 
 void MainWindow::openStatisticsDialog()

@@ -111,6 +111,8 @@ private slots:
     void processSelectorButtonToggling(bool checked);
     void processTrayIconActivating(QSystemTrayIcon::ActivationReason reason);
     void openSettingsDialog();
+    // The General Settings page, which has no selector of its own.
+    void openGeneralSettings();
     void openStatisticsDialog();
     void openAboutDialog();
     void quitWithAsk();
@@ -123,6 +125,7 @@ private:
     void createPages();
     void setupSelectors();
     void setupTray();
+    void setupShortcuts();
     void setupDrops();
     void showAccountState(bool complete);
     bool accountComplete() const;
