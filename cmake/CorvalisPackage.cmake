@@ -10,11 +10,13 @@ set(CPACK_PACKAGE_NAME "corvalis")
 set(CPACK_PACKAGE_VENDOR "Corvalis")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Send your torrent client's traffic through a private tunnel")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Corvalis signs you in to the Corvalis service, opens an SSH tunnel to one of its servers and\n"
-  "points a torrent client at it: an installed client, or its own built-in one. It lives in the\n"
-  "tray, opens magnet links and torrent files, and can start when you log in.")
+set(CPACK_PACKAGE_DESCRIPTION "Corvalis signs you in to the Corvalis service, opens an SSH tunnel \
+to one of its servers and points a torrent client at it: an installed client, or its own \
+built-in one. It lives in the tray, opens magnet links and torrent files, and can start when \
+you log in.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+# Debugging symbols stay in the build folder.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "Corvalis maintainers <maintainers@corvalis.invalid>"
     CACHE STRING "Maintainer named in the Debian package")
 
