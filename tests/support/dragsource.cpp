@@ -39,7 +39,7 @@ bool DragSource::fail(const QString& why)
     return false;
 }
 
-bool DragSource::start(const QList<QUrl>& urls, const QString& text)
+bool DragSource::start(const QList<QUrl>& urls, const QString& text, const QString& clipboard)
 {
     stop();
     QStringList arguments;
@@ -47,6 +47,8 @@ bool DragSource::start(const QList<QUrl>& urls, const QString& text)
         arguments << QStringLiteral("--url") << QString::fromUtf8(url.toEncoded());
     if (!text.isEmpty())
         arguments << QStringLiteral("--text") << text;
+    if (!clipboard.isEmpty())
+        arguments << QStringLiteral("--clipboard") << clipboard;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->start(QStringLiteral(CORVALIS_TESTS_BIN_DIR "/corvalis_dragsource"), arguments);

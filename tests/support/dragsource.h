@@ -25,8 +25,11 @@ public:
     DragSource(const DragSource&) = delete;
     DragSource& operator=(const DragSource&) = delete;
 
-    // Starts the source with what it offers and waits for its window; bounded.
-    bool start(const QList<QUrl>& urls, const QString& text = QString());
+    // Starts the source with what it offers and waits for its window; bounded. With
+    // `clipboard`, it also holds that text on the clipboard (until it stops), as a program the
+    // user copied a link from.
+    bool start(const QList<QUrl>& urls, const QString& text = QString(),
+               const QString& clipboard = QString());
     void stop();
 
     // Drags from the source to `target` (screen coordinates) and lets go. `pause` runs between

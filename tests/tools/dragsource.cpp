@@ -1,15 +1,17 @@
 // corvalis_dragsource: a source of drags for tests, as a file manager or a browser offers them.
 //
-//   corvalis_dragsource [--url URL]... [--text TEXT]
+//   corvalis_dragsource [--url URL]... [--text TEXT] [--clipboard TEXT]
 //
 // Shows a small window titled "Drag source" at the top left of the screen. Pressing the
 // mouse button in it starts a drag carrying the URLs (text/uri-list) and the text
 // (text/plain); the test moves the pointer with xdotool and lets go over the target, so the
 // drop goes through the X server's drag-and-drop protocol (XDND) into the target's own drop
 // handling. When the drag ends it prints "drag ended ACTION" (copy, move, link or ignore: what
-// the target answered) and waits for the next one.
+// the target answered) and waits for the next one. With --clipboard it also holds TEXT on the
+// clipboard, as a program the user copied from does, and prints "clipboard set".
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCommandLineParser>
 #include <QDrag>
 #include <QMimeData>
@@ -61,6 +63,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("url"), QStringLiteral("A URL to drag."), QStringLiteral("URL")});
     parser.addOption({QStringLiteral("text"), QStringLiteral("Text to drag."), QStringLiteral("TEXT")});
+    parser.addOption({QStringLiteral("clipboard"), QStringLiteral("Text to hold on the clipboard."),
+                      QStringLiteral("TEXT")});
     parser.process(app);
     QList<QUrl> urls;
     for (const QString& url : parser.values(QStringLiteral("url")))
@@ -68,5 +72,10 @@ int main(int argc, char** argv)
     DragSource source(urls, parser.value(QStringLiteral("text")));
     source.move(0, 0);
     source.show();
+    if (parser.isSet(QStringLiteral("clipboard"))) {
+        QGuiApplication::clipboard()->setText(parser.value(QStringLiteral("clipboard")));
+        std::printf("clipboard set\n");
+        std::fflush(stdout);
+    }
     return app.exec();
 }

@@ -89,8 +89,6 @@ void TestGeneralSettingsPresenter::cleanup()
 {
     m_view.reset();
     m_settings.reset();
-    qunsetenv("XDG_DATA_DIRS");
-    qunsetenv("XDG_CONFIG_DIRS");
 }
 
 void TestGeneralSettingsPresenter::storeGeneral(const QDateTime& lastUpdate, int updateMode,
@@ -228,12 +226,7 @@ void TestGeneralSettingsPresenter::choicesLiveForTheRunOnly()
 
 void TestGeneralSettingsPresenter::prepareDesktop(bool corvalisInstalled)
 {
-    for (const char* variable : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                 "GNOME_DESKTOP_SESSION_ID", "XDG_MENU_PREFIX"})
-        qunsetenv(variable);
-    const QString home = m_settings->home().path();
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(home + "/system-share"));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home + "/system-config"));
+    m_settings->home().isolateDesktop();
     QStringList entries{"other-client.desktop"};
     if (corvalisInstalled)
         entries << "corvalis.desktop";

@@ -23,7 +23,6 @@ class TestDefaultApplications : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void setsAndReads();
@@ -39,20 +38,12 @@ private:
     std::unique_ptr<TestSupport::TempHome> m_home;
 };
 
-void TestDefaultApplications::initTestCase()
-{
-    // No desktop: xdg-mime reads and writes the freedesktop.org files, the user's and those of
-    // the folders below (kept empty, so no installed program of this machine counts).
-    for (const char* variable : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                 "GNOME_DESKTOP_SESSION_ID", "XDG_MENU_PREFIX"})
-        qunsetenv(variable);
-}
-
 void TestDefaultApplications::init()
 {
     m_home = std::make_unique<TestSupport::TempHome>();
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_home->path() + "/system-share"));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home->path() + "/system-config"));
+    // No desktop: xdg-mime reads and writes the freedesktop.org files of this home only, so no
+    // program installed on this machine counts.
+    m_home->isolateDesktop();
     installEntry("corvalis.desktop", "x-scheme-handler/magnet;application/x-bittorrent;");
     installEntry("other.desktop", "x-scheme-handler/magnet;");
 }
@@ -60,8 +51,6 @@ void TestDefaultApplications::init()
 void TestDefaultApplications::cleanup()
 {
     m_home.reset();
-    qunsetenv("XDG_DATA_DIRS");
-    qunsetenv("XDG_CONFIG_DIRS");
 }
 
 void TestDefaultApplications::installEntry(const QString& name, const QString& types)
