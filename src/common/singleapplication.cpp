@@ -71,8 +71,7 @@ void SingleApplication::claim(const QString& lockFolder)
 bool SingleApplication::claimLock(const QString& lockFolder)
 {
     if (!QDir().mkpath(lockFolder)) {
-        m_lockError = QStringLiteral("cannot make the folder %1").arg(lockFolder);
-        qWarning().noquote() << "Instance lock:" << m_lockError;
+        qWarning().noquote() << "Instance lock: cannot make the folder" << lockFolder;
         return false;
     }
     auto lock = std::make_unique<QLockFile>(QDir(lockFolder).filePath(m_id + QLatin1String(".lock")));
@@ -88,8 +87,7 @@ bool SingleApplication::claimLock(const QString& lockFolder)
     }
     // A folder where no lock can be made (read-only, full) decides nothing; the settings in
     // it will tell the user what is wrong.
-    m_lockError = QStringLiteral("cannot lock %1").arg(lock->fileName());
-    qWarning().noquote() << "Instance lock:" << m_lockError;
+    qWarning().noquote() << "Instance lock: cannot lock" << lock->fileName();
     return false;
 }
 

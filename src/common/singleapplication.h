@@ -39,9 +39,6 @@ public:
     // Another process holds the folder's lock but answers on no socket of this session: it
     // runs in another login session of the user.
     bool isRunningElsewhere() const { return m_running && !m_reachable; }
-    // The lock file, or the folder, could not be used; errorString() says why.
-    bool lockFailed() const { return !m_lockError.isEmpty(); }
-    QString errorString() const { return m_lockError; }
 
     // Sends the items to the running instance; true once it confirmed receipt.
     bool sendMessage(const QStringList& items, int timeoutMs = 5000);
@@ -72,7 +69,6 @@ private:
     QString m_socketPath;
     bool m_running = false;
     bool m_reachable = true;
-    QString m_lockError;
     std::unique_ptr<QLockFile> m_instanceLock;
     QLocalServer* m_server = nullptr;
     bool m_delivering = false;

@@ -52,7 +52,7 @@ bool DesktopNotifications::notify(int kind, const QString& title, const QString&
     if (!QDBusConnection::sessionBus().isConnected())
         return false;
     const Message message{kind, title, text, urgency, timeoutMs};
-    if (m_inFlight.value(kind)) {
+    if (m_inFlight.contains(kind)) {
         m_next.insert(kind, message);
         return true;
     }
@@ -72,7 +72,7 @@ void DesktopNotifications::send(const Message& message)
          << message.text.toHtmlEscaped()
          << QStringList{QLatin1String(defaultAction), tr("Open")} << hints
          << qint32(message.timeoutMs);
-    m_inFlight.insert(message.kind, true);
+    m_inFlight.insert(message.kind);
     auto* watcher = new QDBusPendingCallWatcher(
         QDBusConnection::sessionBus().asyncCall(call, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

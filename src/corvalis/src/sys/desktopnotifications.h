@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 
@@ -70,7 +71,7 @@ private:
     QHash<int, uint> m_shown;
     // A kind whose message is on its way: the id to replace is not known yet, so a newer
     // message of that kind waits here (the newest only) until the answer brings it.
-    QHash<int, bool> m_inFlight;
+    QSet<int> m_inFlight;
     QHash<int, Message> m_next;
 };
 
