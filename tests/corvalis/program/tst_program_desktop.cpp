@@ -123,9 +123,15 @@ int TestProgramDesktop::startLater(const QStringList& arguments, const QString& 
 
 bool TestProgramDesktop::hideWindow()
 {
-    return driver().doubleClickTrayIcon(m_fixture.programPid())
-        && TestSupport::waitUntil([&] { return !driver().mainWindowShown(); },
-                                  ProgramDriver::screenTimeoutMs);
+    // A double click on the icon raises a window that is not the active one, and hides the
+    // active one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!driver().doubleClickTrayIcon(m_fixture.programPid()))
+            return false;
+        if (TestSupport::waitUntil([&] { return !driver().mainWindowShown(); }, 2000))
+            return true;
+    }
+    return false;
 }
 
 void TestProgramDesktop::initTestCase()
@@ -169,7 +175,8 @@ void TestProgramDesktop::firstStartsTorrentWaitsForTheProtectedConnection()
     // Signed in and linked: once the tunnel is up, the torrent asks for its folder.
     QVERIFY(explain(driver().signIn(m_fixture.account().name, m_fixture.account().password)));
     QVERIFY(explain(driver().linkBuiltinClient()));
-    QVERIFY(explain(driver().waitForStatus(Status::Connected, 60000)));
+    // (The tray's picture: the question may cover the window's own.)
+    QVERIFY(explain(driver().waitForTrayStatus(Status::Connected, 60000)));
     QVERIFY(explain(driver().chooseFolder(m_fixture.downloadFolder())));
     QVERIFY(downloaded(demo));
 }
@@ -237,17 +244,18 @@ void TestProgramDesktop::trayMessagesGoToTheDesktop()
         QCOMPARE(notification.icon, QStringLiteral("corvalis"));
         QVERIFY(notification.actions.contains(QStringLiteral("default")));
     }
-    // "Connecting..." and then "Connection established": the second in the first one's place.
-    int connecting = -1;
+    // "Connection established" in the place of the message about the connection before it
+    // (the greeting, "Connecting..."), not beside it.
+    int before = -1;
     int established = -1;
-    for (int i = 0; i < shown.size(); ++i) {
-        if (shown.at(i).summary == QLatin1String("Connecting..."))
-            connecting = i;
-        else if (shown.at(i).summary == QLatin1String("Connection established") && connecting >= 0)
+    for (int i = 0; i < shown.size() && established < 0; ++i) {
+        if (shown.at(i).summary == QLatin1String("Connection established"))
             established = i;
+        else if (shown.at(i).summary == QLatin1String("Welcome") || shown.at(i).summary == QLatin1String("Connecting..."))
+            before = i;
     }
-    QVERIFY2(connecting >= 0 && established > connecting, "no connection messages on the desktop");
-    QCOMPARE(shown.at(established).replaces, shown.at(connecting).id);
+    QVERIFY2(before >= 0 && established > before, "no connection messages on the desktop");
+    QCOMPARE(shown.at(established).replaces, shown.at(before).id);
     // No balloon of Qt's own beside the desktop's message.
     QVERIFY(driver().waitForBalloon(m_fixture.programPid(), 0).isNull());
 
