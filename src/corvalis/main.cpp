@@ -50,6 +50,10 @@ int main(int argc, char** argv)
         Startup::refuseSecondSession();
         return 1;
     }
+    // A second login item, or the session starting one while the user already has: the running
+    // program stays as it is, in the tray.
+    if (app.isRunning() && commandLine.hidden() && commandLine.torrents().isEmpty())
+        return 0;
     if (app.sendMessage(commandLine.torrents(), 5000)) {
         qDebug("There is already exists one instance of application");
         return 0;

@@ -280,6 +280,13 @@ void TestQvclientStartup::laterStartOpensTheHiddenWindow()
     QTest::qWait(500); // the X server maps what was shown
     QVERIFY(!m_display.windowVisible("^Corvalis$"));
 
+    // Another hidden start (a second login item) leaves it in the tray.
+    QProcess* again = startClient({"--hidden"}, &m_display);
+    QVERIFY(again->waitForFinished(15000));
+    QCOMPARE(again->exitCode(), 0);
+    QTest::qWait(500);
+    QVERIFY(!m_display.windowVisible("^Corvalis$"));
+
     QProcess* second = startClient({}, &m_display);
     QVERIFY(second->waitForFinished(15000));
     QCOMPARE(second->exitCode(), 0);
