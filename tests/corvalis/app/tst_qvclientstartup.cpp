@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -29,6 +31,7 @@ private slots:
     void startsWithFreshLogsAndTakesMessagesOfLaterStarts();
     void laterStartOpensTheHiddenWindow();
     void anotherSessionStaysOut();
+    void silentInstanceIsReported();
     void versionAndHelpWithoutADisplay_data();
     void versionAndHelpWithoutADisplay();
     void terminationSignalEndsTheProgramAsExitDoes();
@@ -48,6 +51,8 @@ private:
     void answerBoxAndExpectExit(QProcess* client, const QString& title, int exitCode,
                                 const XvfbDisplay* display = nullptr);
     QStringList logLines(const QString& name) const;
+    // A visible window of the process (its box), waiting up to timeoutMs; empty when none came.
+    QString windowOf(const QProcess* process, int timeoutMs) const;
 
     XvfbDisplay m_bare;
     XvfbDisplay m_display;
@@ -115,6 +120,19 @@ void TestQvclientStartup::writeTorrent(const QString& path)
 {
     const QByteArray name = QFileInfo(path).completeBaseName().toUtf8();
     writeFile(path, TestSupport::TorrentFile::make(name, name.repeated(64)).bytes);
+}
+
+QString TestQvclientStartup::windowOf(const QProcess* process, int timeoutMs) const
+{
+    QString window;
+    TestSupport::waitUntil([&] {
+        const QByteArray out = TestSupport::runCommand("xdotool", {"search", "--onlyvisible", "--pid",
+                                                                   QString::number(process->processId())},
+                                                       5000, m_display.environment()).output;
+        window = QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts).value(0);
+        return !window.isEmpty();
+    }, timeoutMs);
+    return window;
 }
 
 QStringList TestQvclientStartup::logLinesWith(const QString& text) const
@@ -311,14 +329,8 @@ void TestQvclientStartup::anotherSessionStaysOut()
     otherSession.insert("XDG_RUNTIME_DIR", otherRuntime);
     QProcess* second = startClient({m_home->path() + "/x.torrent"}, &m_display, otherSession);
     // Its box, over the first one's window.
-    QString box;
-    QVERIFY(TestSupport::waitUntil([&] {
-        const QByteArray out = TestSupport::runCommand("xdotool", {"search", "--onlyvisible", "--pid",
-                                                                   QString::number(second->processId())},
-                                                       5000, m_display.environment()).output;
-        box = QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts).value(0);
-        return !box.isEmpty();
-    }, 15000));
+    const QString box = windowOf(second, 15000);
+    QVERIFY(!box.isEmpty());
     QVERIFY(m_display.answer(box));
     QVERIFY(second->waitForFinished(10000));
     QCOMPARE(second->exitCode(), 1);
@@ -328,6 +340,25 @@ void TestQvclientStartup::anotherSessionStaysOut()
     QVERIFY(log.size() >= firstLog.size());
     QCOMPARE(log.mid(0, firstLog.size()), firstLog);
     QVERIFY(first->state() == QProcess::Running);
+}
+
+// Something holds the instance's socket but takes no message (a program that hangs): the start
+// says so instead of dropping its torrent without a word.
+void TestQvclientStartup::silentInstanceIsReported()
+{
+    seedConfiguration();
+    QLocalServer hung;
+    QVERIFY(hung.listen(m_home->runtimeDir() + "/Corvalis.instance"));
+    QList<QLocalSocket*> held;
+    connect(&hung, &QLocalServer::newConnection, this, [&] { held << hung.nextPendingConnection(); });
+    QProcess* client = startClient({m_home->path() + "/x.torrent"}, &m_display);
+    const QString box = windowOf(client, 20000);
+    QVERIFY(!box.isEmpty());
+    QVERIFY(m_display.answer(box));
+    QVERIFY(client->waitForFinished(10000));
+    QCOMPARE(client->exitCode(), 1);
+    QVERIFY(client->readAll().contains("Corvalis is running but does not answer"));
+    QVERIFY(!QFileInfo::exists(logDir() + "/applog.txt"));
 }
 
 void TestQvclientStartup::versionAndHelpWithoutADisplay_data()
