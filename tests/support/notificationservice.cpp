@@ -137,6 +137,9 @@ void NotificationService::readOutput()
 {
     if (!m_service)
         return;
+    // What the service has printed so far, also when the test runs no event loop meanwhile.
+    while (m_service->waitForReadyRead(0)) {
+    }
     m_output += m_service->readAllStandardOutput();
     for (qsizetype end; (end = m_output.indexOf('\n')) >= 0; m_output.remove(0, end + 1)) {
         const QByteArray line = m_output.left(end);
