@@ -190,18 +190,20 @@ void TestTorrentHandOver::badItemsAreNamedAtOnce_data()
 {
     QTest::addColumn<QString>("item"); // "~/" stands for the test's home
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no such file") << "~/missing.torrent" << "there is no such file";
-    QTest::newRow("a folder") << "~/" << "it is not a file";
-    QTest::newRow("garbage") << "~/garbage.torrent" << "it is not a torrent file";
-    QTest::newRow("empty file") << "~/empty.torrent" << "it is not a torrent file";
-    QTest::newRow("magnet without a hash") << "magnet:?dn=nothing" << "the magnet link names no torrent";
-    QTest::newRow("magnet with a short hash") << "magnet:?xt=urn:btih:0123" << "the magnet link names no torrent";
+    QTest::newRow("no such file") << "~/missing.torrent" << "The file \"missing.torrent\" does not exist.";
+    QTest::newRow("a folder") << "~/folder" << "\"folder\" is not a file.";
+    QTest::newRow("garbage") << "~/garbage.torrent" << "The file \"garbage.torrent\" is not a torrent file";
+    QTest::newRow("empty file") << "~/empty.torrent" << "The file \"empty.torrent\" is empty";
+    QTest::newRow("magnet without a hash") << "magnet:?dn=nothing" << "The magnet link names no valid info-hash";
+    QTest::newRow("magnet with a short hash") << "magnet:?xt=urn:btih:0123" << "The magnet link names no valid info-hash";
     QTest::newRow("web address") << "https://example.org/x.torrent"
-                                 << "only torrent files on this computer and magnet links can be added";
+                                 << "Only torrent files on this computer and magnet links can be added.";
     QTest::newRow("file of another computer") << "file://elsewhere/x.torrent"
-                                              << "only torrent files on this computer and magnet links can be added";
+                                              << "Only torrent files on this computer and magnet links can be added.";
 }
 
+// Named by the whole path or link (the reason names a file by its name only), with the
+// engine's own reason.
 void TestTorrentHandOver::badItemsAreNamedAtOnce()
 {
     QFETCH(QString, item);
@@ -210,6 +212,7 @@ void TestTorrentHandOver::badItemsAreNamedAtOnce()
     const QString home = m_settings->home().path() + QLatin1Char('/');
     QVERIFY(TestSupport::writeFile(home + "garbage.torrent", "d4:infoi3e"));
     QVERIFY(TestSupport::writeFile(home + "empty.torrent", QByteArray()));
+    QVERIFY(QDir().mkpath(home + "folder"));
     item.replace(QStringLiteral("~/"), home);
     m_handOver->take({item});
     QVERIFY(m_handOver->waiting().isEmpty());
@@ -218,7 +221,7 @@ void TestTorrentHandOver::badItemsAreNamedAtOnce()
     QCOMPARE(box.icon, MvpCore::IDialogs::Icon::Warning);
     QCOMPARE(box.parent, m_mainView->viewSignals());
     QCOMPARE(box.title, QStringLiteral("Not added"));
-    QVERIFY2(box.text.startsWith(QStringLiteral("Corvalis cannot add ") + item + QStringLiteral(": ") + reason),
+    QVERIFY2(box.text.startsWith(QStringLiteral("Corvalis cannot add this:\n\n") + item + QStringLiteral("\n") + reason),
              qPrintable(box.text));
 }
 
@@ -226,15 +229,16 @@ void TestTorrentHandOver::severalBadItemsInOneMessage()
 {
     makeHandOver();
     const QString good = writeTorrent(QStringLiteral("good"));
+    const QString missing = m_settings->home().path() + "/a.torrent";
     const QString longLink = QStringLiteral("magnet:?xt=urn:btih:xyz&tr=") + QString(300, QLatin1Char('t'));
-    m_handOver->take({m_settings->home().path() + "/a.torrent", good, longLink});
-    // One box for both, each on its line; the long link shortened; the good one waits.
+    m_handOver->take({missing, good, longLink});
+    // One box for both, one after the other; the long link shortened; the good one waits.
     QCOMPARE(messageTexts().size(), 1);
-    const QStringList lines = m_dialogs->lastRequest().text.split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines.at(0), QStringLiteral("Corvalis cannot add these:"));
-    QVERIFY(lines.at(1).endsWith("/a.torrent: there is no such file"));
-    QVERIFY(lines.at(2).startsWith(longLink.left(71) + QChar(0x2026) + QStringLiteral(": ")));
+    const QStringList parts = m_dialogs->lastRequest().text.split(QStringLiteral("\n\n"));
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts.at(0), QStringLiteral("Corvalis cannot add these:"));
+    QCOMPARE(parts.at(1), missing + QStringLiteral("\nThe file \"a.torrent\" does not exist."));
+    QVERIFY(parts.at(2).startsWith(longLink.left(71) + QChar(0x2026) + QStringLiteral("\nThe magnet link")));
     QCOMPARE(m_handOver->waiting(), QStringList{good});
 }
 

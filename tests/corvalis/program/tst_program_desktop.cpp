@@ -205,7 +205,7 @@ void TestProgramDesktop::malformedMagnetLinkIsNamed()
     screenshot(QStringLiteral("not-added"));
     QVERIFY(explain(driver().waitForMessageBox(
         QStringLiteral("Not added"),
-        QStringLiteral("Corvalis cannot add ") + broken + QStringLiteral(": the magnet link names no torrent"),
+        QStringLiteral("Corvalis cannot add this:\n\n") + broken + QStringLiteral("\nThe magnet link names no valid info-hash"),
         1000)));
     QVERIFY(driver().answerWindow(box, QStringLiteral("Return")));
 }

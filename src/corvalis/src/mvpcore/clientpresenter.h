@@ -10,6 +10,7 @@
 namespace MvpCore {
 
 class ClientModel;
+class TorrentInputCheck;
 class IClientView;
 class IDialogs;
 
@@ -75,6 +76,9 @@ private:
     void addClientsToView();
     void setupWizardState();
     void chooseSavePath(const QString& fileName);
+    void addCheckedMagnetUri(const QString& uri);
+    // Tells the user why what they handed over is no torrent.
+    void refuseInput(const TorrentInputCheck& check);
     // Empty when the user chose no folder.
     QString chooseFolder();
 

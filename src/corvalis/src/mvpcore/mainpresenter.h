@@ -118,7 +118,6 @@ public slots:
     void processStartClient();
     void processRestartClient();
     void processSupportAction();
-    void processSupportDataSendResult(bool result);
     void refreshServerTable();
     void tryAutoStart();
     void processUserAccountUpdate();

@@ -6,15 +6,12 @@
 #include "mvpcore/idialogs.h"
 #include "mvpcore/iclientview.h"
 #include "mvpcore/imainview.h"
-#include "mvpcore/torrentclient/magnethash.h"
-#include "mvpcore/torrentclient/torrentmetadata.h"
+#include "mvpcore/torrentclient/torrentinputcheck.h"
 #include "torrent/client/clienttype.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-
-#include <libtorrent/torrent_info.hpp>
 
 #include <utility>
 
@@ -81,23 +78,12 @@ QString TorrentHandOver::displayName(const QString& item)
 
 QString TorrentHandOver::problemWith(const QString& item)
 {
-    if (isMagnetLink(item)) {
-        return MagnetHash::fromUri(item).isEmpty()
-                   ? tr("the magnet link names no torrent (its info-hash is missing or malformed)")
-                   : QString();
-    }
+    TorrentInputCheck check;
+    if (isMagnetLink(item))
+        return check.checkMagnetUri(item) ? QString() : check.errorString();
     if (!QDir::isAbsolutePath(item))
-        return tr("only torrent files on this computer and magnet links can be added");
-    const QFileInfo file(item);
-    if (!file.exists())
-        return tr("there is no such file");
-    if (!file.isFile())
-        return tr("it is not a file");
-    if (!file.isReadable())
-        return tr("the file cannot be read");
-    if (!TorrentMetadata::load(item))
-        return tr("it is not a torrent file");
-    return QString();
+        return tr("Only torrent files on this computer and magnet links can be added.");
+    return check.checkFile(item) ? QString() : check.errorString();
 }
 
 void TorrentHandOver::take(const QStringList& items)
@@ -106,10 +92,12 @@ void TorrentHandOver::take(const QStringList& items)
     QStringList refused;
     for (const QString& item : items) {
         const QString problem = problemWith(item);
-        if (problem.isEmpty())
+        if (problem.isEmpty()) {
             accepted << item;
-        else
-            refused << QStringLiteral("%1: %2").arg(displayName(item), problem);
+            continue;
+        }
+        qWarning().noquote() << "Torrent not added:" << item << "-" << problem;
+        refused << displayName(item) + QLatin1Char('\n') + problem;
     }
     if (!refused.isEmpty())
         refuse(refused);
@@ -144,12 +132,13 @@ void TorrentHandOver::addWaiting()
     m_adding = false;
 }
 
-void TorrentHandOver::refuse(const QStringList& lines)
+void TorrentHandOver::refuse(const QStringList& items)
 {
-    const QString text = lines.size() == 1
-                             ? tr("Corvalis cannot add %1.").arg(lines.first())
-                             : tr("Corvalis cannot add these:\n%1").arg(lines.join(QLatin1Char('\n')));
-    qWarning().noquote() << "Torrents refused:" << lines.join(QLatin1String("; "));
+    // Each item by its name, then why; the whole path or link, since the reason names a file by
+    // its name only.
+    const QString text = items.size() == 1
+                             ? tr("Corvalis cannot add this:\n\n%1").arg(items.first())
+                             : tr("Corvalis cannot add these:\n\n%1").arg(items.join(QLatin1String("\n\n")));
     m_dialogs->warning(m_view->viewSignals(), tr("Not added"), text);
 }
 

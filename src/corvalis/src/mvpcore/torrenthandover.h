@@ -40,12 +40,13 @@ public:
     bool canAdd() const;
 
 private:
-    // Empty when the item may be added, else why not, for the user.
+    // Empty when the item may be added, else why not, for the user (the engine's own check of
+    // what the user hands it).
     static QString problemWith(const QString& item);
     static bool isMagnetLink(const QString& item);
     static QString displayName(const QString& item);
     void addWaiting();
-    void refuse(const QStringList& lines);
+    void refuse(const QStringList& items);
     void redirectToBuiltinClient(const QStringList& items);
 
     IMainView* m_view = nullptr;
