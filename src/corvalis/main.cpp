@@ -72,6 +72,8 @@ int main(int argc, char** argv)
     Startup::seedSettings();
     if (!Startup::checkAppDataAvailability())
         return 1;
+    if (!Startup::claimLocalPort())
+        return 1;
     QApplication::setQuitOnLastWindowClosed(false);
 
     PaxwellClient client(commandLine.hidden());

@@ -18,5 +18,9 @@ bool checkAppDataAvailability();
 void refuseSecondSession();
 // A running instance took no message from this start.
 void reportSilentInstance();
+// Takes the tunnel's local port for the whole run, before any window or tunnel: a program
+// that holds it would otherwise take the connections meant for the tunnel. When it is
+// taken, says which program holds it and answers false.
+bool claimLocalPort();
 
 } // namespace Startup

@@ -28,6 +28,9 @@ public:
     void watch(const QString& interface);
     void allowTcp(const QString& address, quint16 port);
     void allowEchoRequests(const QString& address);
+    // Also counts the TCP connections opened to address:port on any interface (loopback
+    // too), each once, by its first packet; read with connectionsTo().
+    void countConnectionsTo(const QString& address, quint16 port);
 
     bool install();
     void remove();
@@ -38,6 +41,10 @@ public:
     qint64 nameQueries() const { return read(QStringLiteral("name_queries")); }
     // Packets of the allowed traffic: shows that traffic did flow.
     qint64 allowedPackets() const { return read(QStringLiteral("allowed_out")); }
+    // Connections opened the allowed way (their first packets): shows when nothing even
+    // tried to go out.
+    qint64 allowedConnections() const { return read(QStringLiteral("allowed_connections")); }
+    qint64 connectionsTo(const QString& address, quint16 port) const;
     QString errorString() const { return m_error; }
 
 private:
@@ -46,6 +53,7 @@ private:
 
     QStringList m_interfaces;
     QStringList m_allowRules; // what follows the interface match
+    QStringList m_countedTargets; // "address port"
     bool m_installed = false;
     QString m_error;
 };
