@@ -68,16 +68,14 @@ start_demo_peers() {
   local size_mib=$1
   # The peers: in the peers' namespace behind the tunnel servers when the stack has one (root);
   # otherwise on loopback, where the tunnel servers' proxies reach them too.
-  local peers_name seeder_listen
+  local seeder_listen
   if grep -q '^Peers: ' "$stack_log"; then
     peers_address=198.19.100.1
-    peers_name=peers.corvalis.test
     seeder_listen=$peers_address
     in_peers=(bash "$here/scripts/local-stack.sh" in-peers)
   else
     say "no network namespaces (they need root): the tracker and the seeder run on loopback"
     peers_address=127.0.0.1
-    peers_name=127.0.0.1
     seeder_listen=127.0.0.1
     in_peers=()
   fi
@@ -97,7 +95,10 @@ start_demo_peers() {
   [ "$(seeder_says)" = ready ] || { say "the seeder did not start"; exit 1; }
   say "making the demo content ($size_mib MiB)"
   local demo_file_name="corvalis-demo-$size_mib-MiB.bin" made torrent_path
-  announce="http://$peers_name:$tracker_port/announce"
+  # By address, not by the name the servers know the peers by: the engine takes a tracker's
+  # word on the address it sees only from a tracker whose address it knows, and a name goes
+  # to the proxy to resolve.
+  announce="http://$peers_address:$tracker_port/announce"
   echo "make $(printf '%s' "$demo_file_name" | od -An -tx1 | tr -d ' \n') $((size_mib * 1048576)) 1 256 $announce" >&"${SEEDER[1]}"
   read -r made info_hash torrent_path content_path <<<"$(seeder_says)"
   [ "$made" = made ] || { say "the seeder could not make the demo torrent"; exit 1; }
