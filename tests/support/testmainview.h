@@ -52,6 +52,14 @@ public:
     {
         calls << QStringLiteral("setConnectionState(%1,%2)").arg(int(state.phase)).arg(int(state.reason));
         connectionStates << state;
+        // As the window does: the tray's picture follows the state.
+        switch (state.phase) {
+        case MvpCore::ConnectionState::Protected: status = HollowwayAdapter::Connected; break;
+        case MvpCore::ConnectionState::Connecting:
+        case MvpCore::ConnectionState::Reconnecting: status = HollowwayAdapter::Connecting; break;
+        case MvpCore::ConnectionState::Disconnected:
+        case MvpCore::ConnectionState::Stopped: status = HollowwayAdapter::Disconnected; break;
+        }
     }
     void addConnectionPoint(QAction* action) override
     {

@@ -515,8 +515,11 @@ void TorrentClient::handleAlert(lt::alert* alert)
         saveOnePendingMagnet();
     } else if (auto* stats = lt::alert_cast<lt::session_stats_alert>(alert)) {
         m_statuses.updateFigures(stats->counters(), stats->timestamp());
-    } else if (lt::alert_cast<lt::torrent_finished_alert>(alert)) {
-        emit torrentMessage(QString::fromStdString(alert->message()));
+    } else if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
+        // The engine also calls a torrent finished when it loads one found complete (every
+        // start's saved torrents): news only when it received data while the program watched.
+        if (finished->handle.status().total_payload_download > 0)
+            emit torrentMessage(QString::fromStdString(alert->message()));
     } else if (auto* removed = lt::alert_cast<lt::torrent_removed_alert>(alert)) {
         m_statuses.forget(removed->handle);
     } else if (auto* added = lt::alert_cast<lt::add_torrent_alert>(alert)) {
