@@ -31,6 +31,7 @@ const QRect statusPanel(671, 18, 132, 28);
 // The wizard's Continue button, which the built-in client's page replaces.
 const QPoint wizardContinue(695, 353);
 const QColor accentColour(0x0e, 0x8a, 0x86);
+const QColor accentHoverColour(0x14, 0xa3, 0x9e);
 // The header band, which the login form hides: points of it where nothing else is painted.
 const QColor nightColour(0x14, 0x21, 0x2b);
 const QList<QPoint> headerBand{{812, 4}, {400, 60}};
@@ -147,6 +148,22 @@ bool ProgramDriver::waitForMainWindow(int timeoutMs, int periodMs)
         return false;
     }, timeoutMs, periodMs);
     return found || fail(QStringLiteral("no main window on the screen"));
+}
+
+bool ProgramDriver::mainWindowShown() const
+{
+    for (quintptr window : visibleWindows(QStringLiteral("^Corvalis$"))) {
+        if (viewableWindowArea(window).size() == QSize(823, 499))
+            return true;
+    }
+    return false;
+}
+
+bool ProgramDriver::selectorChosen(Place selector) const
+{
+    // The chosen selector's bar: its bottom 3 pixels, across its width.
+    const QPoint bar(placeInfo(selector).point.x(), 62);
+    return isColour(grabMainWindow(), bar, accentHoverColour);
 }
 
 QRect ProgramDriver::mainWindowArea() const
@@ -475,6 +492,14 @@ bool ProgramDriver::openTrayMenu()
         return fail(QStringLiteral("xdotool cannot click"));
     QThread::msleep(500);
     return true;
+}
+
+bool ProgramDriver::doubleClickTrayIcon(qint64 pid)
+{
+    QRect icon;
+    if (!pollUntil([&] { return (icon = trayIconArea(pid)).isValid(); }, screenTimeoutMs))
+        return fail(QStringLiteral("no tray icon in the tray host"));
+    return clickOnScreen(icon.center(), Qt::LeftButton, 2) || fail(QStringLiteral("xdotool cannot click"));
 }
 
 bool ProgramDriver::chooseExitFromTrayMenu(quintptr* dialog)

@@ -3,6 +3,7 @@
 #include "support/files.h"
 #include "support/netnamespace.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -213,6 +214,15 @@ void ProgramFixture::stopProgram()
     for (qint64 child : children)
         ::kill(pid_t(child), SIGKILL);
     m_output += m_program.readAll();
+}
+
+bool ProgramFixture::explain(bool ok)
+{
+    if (!ok)
+        qWarning().noquote() << "failed:" << m_driver->errorString() << "\nprogram running:"
+                             << programRunning() << "\n" << programOutput().right(3000) << "\nlog:\n"
+                             << readFile(logPath()).right(3000);
+    return ok;
 }
 
 bool ProgramFixture::programRunning() const

@@ -87,6 +87,9 @@ public:
     // An empty folder for downloads, below the home.
     QString downloadFolder() const;
     QString errorString() const { return m_error; }
+    // Passes `ok` on; when a step failed, shows why: the driver's reason, the program's output
+    // and the end of its log.
+    bool explain(bool ok);
 
 private:
     bool fail(const QString& why);

@@ -19,6 +19,7 @@ public:
         QString text;
         MessageIcon icon = NoIcon;
         int durationMs = 0;
+        Inlay concerns = ConnectionInlay;
     };
 
     void setAskBeforeQuit(bool ask) override
@@ -32,10 +33,10 @@ public:
         appName = name;
     }
     void showTrayMessage(const QString& title, const QString& text, MessageIcon icon,
-                         int durationMs) override
+                         int durationMs, Inlay concerns) override
     {
         calls << QStringLiteral("showTrayMessage(%1)").arg(title);
-        trayMessages << TrayMessage{title, text, icon, durationMs};
+        trayMessages << TrayMessage{title, text, icon, durationMs, concerns};
     }
     void setStatus(HollowwayAdapter::Status newStatus) override
     {

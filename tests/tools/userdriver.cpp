@@ -38,11 +38,11 @@
 //       again), first-byte (the download's file holds more than when protected came back)
 //   corvalis_userdriver exit   Exit from the tray menu, answered Yes
 
+#include "support/files.h"
 #include "support/programdriver.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,16 +72,6 @@ bool step(const QString& what, bool ok, const ProgramDriver& driver)
     say(QStringLiteral("%1: %2").arg(what, ok ? QStringLiteral("ok")
                                               : QStringLiteral("FAILED (%1)").arg(driver.errorString())));
     return ok;
-}
-
-QByteArray fileDigest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
 }
 
 // Bytes the file really holds on the disk: the engine creates its files sparse.
@@ -137,8 +127,8 @@ double waitForDownload(const MainJob& job, ProgramDriver& driver, const QElapsed
         // then the check repeats until the data is right, at most once a second.
         if (stored >= total && now - lastCheckAt >= 1000) {
             lastCheckAt = now;
-            const QByteArray expected = fileDigest(job.reference);
-            if (fileDigest(data) == expected) {
+            const QByteArray expected = TestSupport::fileDigest(job.reference).toHex();
+            if (TestSupport::fileDigest(data).toHex() == expected) {
                 const double seconds = double(now) / 1000.0;
                 say(QStringLiteral("download: complete, %1 in %2 s from adding the torrent, SHA-256 %3 matches the seeder's")
                         .arg(mebibytes(total))

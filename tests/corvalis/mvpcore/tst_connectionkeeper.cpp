@@ -34,6 +34,7 @@ using Core::UserSettings;
 using MvpCore::ConnectionKeeper;
 using MvpCore::ConnectionModel;
 using MvpCore::ConnectionState;
+using MvpCore::ConnectionStateText;
 using TestSupport::ClosingServer;
 using TestSupport::SshFixture;
 using TestSupport::TempProgramSettings;
@@ -66,6 +67,8 @@ private slots:
     void oldMeasurementIsRenewedBeforeFailover();
     void wakingFromSleepRetriesAtOnce();
     void standardLevelIsProtectedWhileTheProxyAnswers();
+    void swarmAddressIsJudged_data();
+    void swarmAddressIsJudged();
 
 private:
     // The servers in user.conf, the account of the test's sshd, the built-in client linked,
@@ -336,6 +339,64 @@ void TestConnectionKeeper::standardLevelIsProtectedWhileTheProxyAnswers()
     QVERIFY(!engineAllowed());
     QCOMPARE(noProxy.connectionCount(), 1);
     QVERIFY(TestSupport::childrenNamed(QCoreApplication::applicationPid(), "ssh").isEmpty());
+}
+
+void TestConnectionKeeper::swarmAddressIsJudged_data()
+{
+    using Source = MvpCore::SwarmAddressJudge::Source;
+    QTest::addColumn<QString>("exitAddress");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("seen");
+    QTest::addColumn<bool>("exposed");
+
+    const QString exit = QStringLiteral("198.19.11.2");
+    // 127.0.0.1 is an address of every machine.
+    QTest::newRow("tracker says the exit") << exit << int(Source::Tracker) << exit << false;
+    QTest::newRow("tracker says an own address") << exit << int(Source::Tracker) << "127.0.0.1" << true;
+    QTest::newRow("one peer says an own address") << exit << int(Source::Peer) << "127.0.0.1" << false;
+    QTest::newRow("vote settles on another address") << exit << int(Source::Vote) << "203.0.113.9" << true;
+    QTest::newRow("no exit: tracker says another address") << QString() << int(Source::Tracker) << "203.0.113.9"
+                                                            << false;
+    QTest::newRow("no exit: vote settles on an own address") << QString() << int(Source::Vote) << "127.0.0.1"
+                                                             << true;
+}
+
+// While protected, what the swarm reports decides: an own address or another than the exit
+// stops everything and holds the engine, with the address for the user; the expected one is
+// kept for the connection page.
+void TestConnectionKeeper::swarmAddressIsJudged()
+{
+    QFETCH(QString, exitAddress);
+    QFETCH(int, source);
+    QFETCH(QString, seen);
+    QFETCH(bool, exposed);
+    UserSettings::Server good = server("Good", m_ssh.sshPort());
+    good.exitAddress = exitAddress;
+    makeKeeper({good}, ConnectionModel::Manual);
+    m_keeper->connectTo(0);
+    QVERIFY2(waitForState(ConnectionState::Protected), qPrintable(describeStates()));
+    QVERIFY(engineAllowed());
+    QVERIFY(m_keeper->swarmAddress().isEmpty());
+
+    emit m_model->clientModel()->swarmAddressReported(seen, MvpCore::SwarmAddressJudge::Source(source));
+    if (exposed) {
+        QCOMPARE(m_keeper->state().phase, ConnectionState::Stopped);
+        QCOMPARE(m_keeper->state().reason, ConnectionState::AddressExposed);
+        QCOMPARE(m_keeper->state().detail, seen);
+        QCOMPARE(m_keeper->state().serverName, QStringLiteral("Good"));
+        QVERIFY(!engineAllowed());
+        QVERIFY(m_keeper->swarmAddress().isEmpty());
+        QVERIFY2(ConnectionStateText::sentence(m_keeper->state()).contains(seen),
+                 qPrintable(ConnectionStateText::sentence(m_keeper->state())));
+        // The tunnel goes too, and nothing comes back by itself.
+        QVERIFY(TestSupport::waitUntil(
+            [] { return TestSupport::childrenNamed(QCoreApplication::applicationPid(), "ssh").isEmpty(); }, 15000));
+        QVERIFY(m_clock->runningIntervals().isEmpty());
+    } else {
+        QCOMPARE(m_keeper->state().phase, ConnectionState::Protected);
+        QVERIFY(engineAllowed());
+        QCOMPARE(m_keeper->swarmAddress(), source == int(MvpCore::SwarmAddressJudge::Source::Peer) ? QString() : seen);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConnectionKeeper)

@@ -101,7 +101,8 @@ private:
     // wizard finished with `client` (0: the built-in client), no tunnel unless asked.
     void storeSettings(bool credentials, bool wizard, int client, int selection, int row,
                        bool useTunnel = false);
-    std::unique_ptr<MainPresenter> makePresenter(const QStringList& arguments = {"qvclient"});
+    std::unique_ptr<MainPresenter> makePresenter(const QStringList& arguments = {"qvclient"},
+                                                 bool startHidden = false);
     // The parameters of the table's row, as the start hands them to the model.
     static MvpCore::MainModel::SshServerParams serverParams(const MainPresenter& presenter, int row);
 
@@ -163,10 +164,12 @@ void TestMainPresenter::storeSettings(bool credentials, bool wizard, int client,
     m_window->client.selected = ClientType(client);
 }
 
-std::unique_ptr<MainPresenter> TestMainPresenter::makePresenter(const QStringList& arguments)
+std::unique_ptr<MainPresenter> TestMainPresenter::makePresenter(const QStringList& arguments,
+                                                                bool startHidden)
 {
     MainPresenter::Dependencies deps = TestSupport::presenterDependencies(
         m_dialogs.get(), &m_browser, m_service.baseUrl(), *m_settings, &m_meters, &m_restarts);
+    deps.startHidden = startHidden;
     deps.arguments = arguments;
     deps.clock = [this] { return m_now; };
     return std::make_unique<MainPresenter>(&m_window->main, std::move(deps));
@@ -191,17 +194,23 @@ void TestMainPresenter::startupFlow_data()
     QTest::addColumn<bool>("shown");
     QTest::addColumn<IMainView::Inlay>("inlay");
     QTest::addColumn<bool>("autoStart");
+    QTest::addColumn<bool>("startHidden"); // by the login item
 
     QTest::newRow("no credentials, wizard not done")
-        << false << false << int(UTorrentClient) << false << false << true << IMainView::ClientInlay << false;
+        << false << false << int(UTorrentClient) << false << false << true << IMainView::ClientInlay << false << false;
     QTest::newRow("no credentials, wizard done")
-        << false << true << int(UTorrentClient) << false << false << true << IMainView::ClientInlay << false;
+        << false << true << int(UTorrentClient) << false << false << true << IMainView::ClientInlay << false << false;
     QTest::newRow("credentials, wizard not done")
-        << true << false << int(UTorrentClient) << false << true << true << IMainView::ClientInlay << false;
+        << true << false << int(UTorrentClient) << false << true << true << IMainView::ClientInlay << false << false;
     QTest::newRow("credentials, wizard done, built-in client")
-        << true << true << 0 << true << true << true << IMainView::ClientInlay << true;
+        << true << true << 0 << true << true << true << IMainView::ClientInlay << true << false;
     QTest::newRow("credentials, wizard done, external client")
-        << true << true << int(UTorrentClient) << true << true << false << IMainView::StatisticsInlay << true;
+        << true << true << int(UTorrentClient) << true << true << false << IMainView::StatisticsInlay << true << false;
+    // At login: in the tray, connecting; only a start that needs the user shows the window.
+    QTest::newRow("at login, built-in client")
+        << true << true << 0 << true << true << false << IMainView::ClientInlay << true << true;
+    QTest::newRow("at login, no credentials")
+        << false << true << 0 << false << false << true << IMainView::ClientInlay << false << true;
 }
 
 void TestMainPresenter::startupFlow()
@@ -214,9 +223,10 @@ void TestMainPresenter::startupFlow()
     QFETCH(bool, shown);
     QFETCH(IMainView::Inlay, inlay);
     QFETCH(bool, autoStart);
+    QFETCH(bool, startHidden);
 
     storeSettings(credentials, wizard, client, ConnectionModel::Automatic, 0);
-    const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    const std::unique_ptr<MainPresenter> presenter = makePresenter({"qvclient"}, startHidden);
     TestSupport::TestMainView& view = m_window->main;
     QCOMPARE(view.inlayEnabled.value(IMainView::ConnectionInlay), pagesEnabled);
     QCOMPARE(view.inlayEnabled.value(IMainView::HelpInlay), pagesEnabled);
@@ -458,6 +468,8 @@ void TestMainPresenter::updatedMessage()
     QCOMPARE(messages.first().text, QStringLiteral("Corvalis updated to version 3.2.0"));
     QCOMPARE(messages.first().icon, IMainView::Information);
     QCOMPARE(messages.first().durationMs, 10000);
+    // A click on it opens the About page.
+    QCOMPARE(messages.first().concerns, IMainView::HelpInlay);
 }
 
 void TestMainPresenter::updateCheckAtStart_data()

@@ -19,6 +19,7 @@ const QString clientGroup = QStringLiteral("client_settings");
 const QString torrentsGroup = QStringLiteral("torrents_settings");
 const QString statisticsGroup = QStringLiteral("statistics_settings");
 const QString miscGroup = QStringLiteral("misc_settings");
+const QString desktopGroup = QStringLiteral("desktop_settings");
 
 const QString lastUpdateKey = QStringLiteral("last_update");
 const QString updateModeKey = QStringLiteral("update_mode");
@@ -37,6 +38,9 @@ const QString statisticsEnabledKey = QStringLiteral("statistics_enabled");
 const QString firstRunKey = QStringLiteral("first_run");
 const QString closeDialogAlwaysAskKey = QStringLiteral("close_dialog_always_ask");
 const QString clientRestartDialogAlwaysAskKey = QStringLiteral("client_restart_dialog_always_ask");
+const QString defaultTorrentHandlerKey = QStringLiteral("default_torrent_handler");
+const QString previousMagnetHandlerKey = QStringLiteral("previous_magnet_handler");
+const QString previousTorrentFileHandlerKey = QStringLiteral("previous_torrent_file_handler");
 
 const QString damagedSuffix = QStringLiteral(".damaged");
 
@@ -155,6 +159,7 @@ void ApplicationSettings::resetToDefaults()
     m_torrents = TorrentsParams();
     m_statistics = StatisticsParams();
     m_misc = MiscParams();
+    m_desktop = DesktopParams();
 }
 
 void ApplicationSettings::readSections()
@@ -165,6 +170,7 @@ void ApplicationSettings::readSections()
     readTorrents();
     readStatistics();
     readMisc();
+    readDesktop();
 }
 
 void ApplicationSettings::noteReset(const QString& key, bool damaged)
@@ -285,6 +291,15 @@ void ApplicationSettings::readMisc()
     readBool(clientRestartDialogAlwaysAskKey, &m_misc.clientRestartDialogAlwaysAsk);
 }
 
+void ApplicationSettings::readDesktop()
+{
+    // Optional: a file of a version before these values chose no default program.
+    const GroupScope scope(*m_settings, desktopGroup);
+    readBool(defaultTorrentHandlerKey, &m_desktop.defaultTorrentHandler, false);
+    m_desktop.previousMagnetHandler = textValue(*m_settings, previousMagnetHandlerKey);
+    m_desktop.previousTorrentFileHandler = textValue(*m_settings, previousTorrentFileHandlerKey);
+}
+
 void ApplicationSettings::writeSections()
 {
     QSettings& s = *m_settings;
@@ -331,6 +346,12 @@ void ApplicationSettings::writeSections()
         s.setValue(firstRunKey, m_misc.firstRun);
         s.setValue(closeDialogAlwaysAskKey, m_misc.closeDialogAlwaysAsk);
         s.setValue(clientRestartDialogAlwaysAskKey, m_misc.clientRestartDialogAlwaysAsk);
+    }
+    {
+        const GroupScope scope(s, desktopGroup);
+        s.setValue(defaultTorrentHandlerKey, m_desktop.defaultTorrentHandler);
+        s.setValue(previousMagnetHandlerKey, m_desktop.previousMagnetHandler);
+        s.setValue(previousTorrentFileHandlerKey, m_desktop.previousTorrentFileHandler);
     }
 }
 

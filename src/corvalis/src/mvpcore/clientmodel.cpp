@@ -310,6 +310,8 @@ void ClientModel::enableTorrentClient()
         m_torrentClient->start();
         connect(m_torrentClient, &TorrentClient::torrentMessage, this, &ClientModel::torrentMessage,
                 Qt::QueuedConnection);
+        connect(m_torrentClient, &TorrentClient::swarmAddressReported, this, &ClientModel::swarmAddressReported,
+                Qt::QueuedConnection);
     }
     m_engineEnabled = true;
     applyEngineState();

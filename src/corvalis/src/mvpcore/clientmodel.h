@@ -3,6 +3,7 @@
 #include "common/commonglobal.h"
 #include "mvpcore/dialogtorrentquestions.h"
 #include "mvpcore/torrentclient/itorrentproxyprovider.h"
+#include "mvpcore/torrentclient/swarmaddressjudge.h"
 #include "torrent/client/clienttype.h"
 #include "util/privatetempdir.h"
 
@@ -160,6 +161,9 @@ signals:
     void torrentClientEnabled();
     // The kill switch changed (see setEngineAllowed).
     void engineAllowedChanged(bool allowed);
+    // The built-in engine's view of the address at which the swarm sees this machine changed
+    // (see TorrentClient::swarmAddressReported).
+    void swarmAddressReported(const QString& address, MvpCore::SwarmAddressJudge::Source source);
     // restartApp() is under way: the program ends now and starts again.
     void applicationRestarting();
     // Something the user must know that did not go as asked (a client that will not stop).

@@ -14,6 +14,7 @@
 #include "mvpcore/reconnectbackoff.h"
 #include "mvpcore/serverranking.h"
 #include "mvpcore/socksgreetingprobe.h"
+#include "sys/localaddresses.h"
 #include "sys/networkevents.h"
 #include "sys/portholder.h"
 
@@ -82,6 +83,7 @@ ConnectionKeeper::ConnectionKeeper(MainModel* model, ConnectionModel* servers, P
     connect(m_model, &MainModel::errorOccurred, this, [this](const QString& error) { m_modelError = error; });
     // A restart for another client or level ends this run: its stop is no loss.
     connect(m_model->clientModel(), &ClientModel::applicationRestarting, this, &ConnectionKeeper::shutDown);
+    connect(m_model->clientModel(), &ClientModel::swarmAddressReported, this, &ConnectionKeeper::onSwarmAddress);
 
     HollowwayAdapter* adapter = HollowwayAdapter::instance();
     connect(adapter, &HollowwayAdapter::sessionBegan, this, &ConnectionKeeper::onSessionBegan);
@@ -401,6 +403,41 @@ void ConnectionKeeper::setState(ConnectionState::Phase phase, ConnectionState::R
     m_state = state;
     if (!m_shutDown)
         emit stateChanged(m_state);
+}
+
+// The swarm -------------------------------------------------------------------------------------
+
+void ConnectionKeeper::onSwarmAddress(const QString& address, SwarmAddressJudge::Source source)
+{
+    // A report that arrives after the protection ended was heard through it, or is stale.
+    if (m_state.phase != ConnectionState::Protected || !isRowValid(m_row))
+        return;
+    const QHostAddress exit(serverAt(m_servers, m_row).exitAddress);
+    const SwarmAddressJudge judge(Sys::LocalAddresses::all(), exit);
+    const SwarmAddressJudge::Verdict verdict = judge.judge(source, QHostAddress(address));
+    if (SwarmAddressJudge::isExposure(verdict)) {
+        qWarning().noquote() << "The swarm sees this machine at" << address << "according to"
+                             << SwarmAddressJudge::sourceName(source)
+                             << (verdict == SwarmAddressJudge::Verdict::OwnAddress
+                                     ? QStringLiteral("- an address of this machine")
+                                     : QStringLiteral("- not the server's exit %1").arg(exit.toString()));
+        stopFor(ConnectionState::AddressExposed, address);
+        return;
+    }
+    if (verdict != SwarmAddressJudge::Verdict::Expected)
+        return;
+    m_swarmAddress = address;
+    m_swarmAddressRow = m_row;
+    emit swarmAddressChanged();
+}
+
+QString ConnectionKeeper::swarmAddress() const
+{
+    // The engine reports a change only: what it saw through this server stays true when the
+    // connection to it is back, and says nothing about another server.
+    if (m_state.phase != ConnectionState::Protected || m_swarmAddressRow != m_row)
+        return QString();
+    return m_swarmAddress;
 }
 
 void ConnectionKeeper::storeServerRow(int row)

@@ -3,6 +3,7 @@
 #include "core/serviceapi.h"
 #include "hollowway/hollowway.h"
 #include "mvpcore/connectionstate.h"
+#include "mvpcore/torrentclient/swarmaddressjudge.h"
 #include "mvpcore/tunnelloginrenewal.h"
 
 #include <QObject>
@@ -35,7 +36,9 @@ class SocksGreetingProbe;
 // for the user. Deliberate stops (Disconnect, logout, another server, exit) are silent.
 //
 // Every change is announced as one ConnectionState; the built-in engine is allowed to talk
-// only while the state is Protected (the kill switch).
+// only while the state is Protected (the kill switch). While it is, the addresses at which the
+// swarm reports seeing the engine are judged (SwarmAddressJudge): one of the machine's own, or
+// another than the exit the service publishes for the server, stops it all (AddressExposed).
 class ConnectionKeeper : public QObject
 {
     Q_OBJECT
@@ -74,6 +77,9 @@ public:
     ConnectionState state() const { return m_state; }
     // The server in use or being tried; -1 before any.
     int serverRow() const { return m_row; }
+    // The address the swarm sees the engine at through the server in use, once a tracker or
+    // the engine's vote told it; empty before, and while not protected.
+    QString swarmAddress() const;
     // Waiting for the latencies to choose the fastest server.
     bool isAutoStartPending() const { return m_await == Await::Choice; }
 
@@ -102,6 +108,9 @@ signals:
     void serverChosen(int row);
     // Something the user should know that is no state of the connection.
     void notice(const QString& text);
+    // The swarm's view of the engine changed: swarmAddress() may say something new (as it may
+    // with every change of state).
+    void swarmAddressChanged();
 
 private:
     // What the keeper waits for.
@@ -139,6 +148,7 @@ private:
     void onProxyAnswer(bool answered, const QString& detail);
     void onRenewalFinished(TunnelLoginRenewal::Outcome outcome);
     void onMeasurementsSettled();
+    void onSwarmAddress(const QString& address, SwarmAddressJudge::Source source);
 
     MainModel* m_model = nullptr;
     ConnectionModel* m_servers = nullptr;
@@ -159,6 +169,9 @@ private:
     bool m_loginRenewed = false;
     bool m_shutDown = false;
     qint64 m_measuredAtMs = -1;
+    // The engine's last address that was judged as expected, and the server it was judged for.
+    QString m_swarmAddress;
+    int m_swarmAddressRow = -1;
     // The last error the main model reported during a start.
     QString m_modelError;
     Core::ClockTimer* m_retryTimer = nullptr;

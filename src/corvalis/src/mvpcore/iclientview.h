@@ -4,6 +4,7 @@
 #include "torrent/client/clienttype.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QAbstractTableModel;
@@ -33,6 +34,8 @@ signals:
     void useBuiltinClient();
     void useExternalClient();
     void unlinkClient();
+    // Magnet links (and torrent files) pasted into the torrents table.
+    void torrentsPasted(const QStringList& items);
 };
 
 // The Torrent Client Settings page (set-up wizard and built-in client) as its presenter

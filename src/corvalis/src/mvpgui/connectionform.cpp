@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -159,6 +160,12 @@ void ConnectionForm::setProxyStarted(bool started)
 void ConnectionForm::enableServerCombobox()
 {
     ui.serversComboBox->setEnabled(true);
+}
+
+void ConnectionForm::setSwarmAddressText(const QString& text)
+{
+    ui.swarmAddressLabel->setText(text);
+    ui.swarmAddressLabel->setVisible(!text.isEmpty());
 }
 
 // Server table -------------------------------------------------------------------------------

@@ -90,6 +90,9 @@ void Ui_ConnectionForm::setupUi(QWidget* form)
 
     notificationsCheckBox = create<QCheckBox>(form, "notificationsCheckBox");
     launchCheckBox = create<QCheckBox>(form, "launchCheckBox");
+    swarmAddressLabel = create<QLabel>(form, "swarmAddressLabel");
+    swarmAddressLabel->setWordWrap(true);
+    swarmAddressLabel->hide();
     cancelButton = create<QPushButton>(form, "cancelButton");
     applyButton = create<QPushButton>(form, "applyButton");
     applyButton->setDefault(true);
@@ -106,6 +109,8 @@ void Ui_ConnectionForm::setupUi(QWidget* form)
     side->addSpacing(8);
     side->addWidget(notificationsCheckBox);
     side->addWidget(launchCheckBox);
+    side->addSpacing(8);
+    side->addWidget(swarmAddressLabel);
     side->addStretch();
     side->addLayout(buttons);
 

@@ -35,6 +35,8 @@ public:
 
     QCheckBox* notificationsCheckBox = nullptr;
     QCheckBox* launchCheckBox = nullptr;
+    // Where the swarm sees the user; hidden while not known.
+    QLabel* swarmAddressLabel = nullptr;
     QPushButton* cancelButton = nullptr;
     QPushButton* applyButton = nullptr;
 

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace MvpCore {
@@ -99,12 +100,15 @@ void TorrentClient::run()
             msleep(100);
             continue;
         }
-        if (!m_session->wait_for_alert(lt::microseconds(alertWaitMicroseconds)))
+        if (!m_session->wait_for_alert(lt::microseconds(alertWaitMicroseconds))) {
+            settleFirstSwarmAddress();
             continue;
+        }
         // The library frees the previous batch at the next fetch.
         m_session->pop_alerts(&alerts);
         for (lt::alert* alert : alerts)
             handleAlert(alert);
+        reportSwarmAddresses(alerts);
     }
 }
 
@@ -527,6 +531,47 @@ void TorrentClient::handleAlert(lt::alert* alert)
         // Tracker and web seed notices name their address, which may hold a passkey.
         qWarning().noquote() << "Error:" << LoggedUrl::scrubbed(alert->message());
     }
+}
+
+void TorrentClient::reportSwarmAddresses(const std::vector<lt::alert*>& alerts)
+{
+    for (lt::alert* alert : alerts) {
+        if (!m_firstSwarmAddress.isEmpty()) {
+            // The engine records a tracker's word on the address before it announces the answer
+            // that carried it, with at most the tracker's new id in between, all in one step:
+            // whatever comes next tells whose word it was.
+            if (lt::alert_cast<lt::trackerid_alert>(alert))
+                continue;
+            const bool byTracker = lt::alert_cast<lt::tracker_reply_alert>(alert) != nullptr;
+            emitSwarmAddress(std::exchange(m_firstSwarmAddress, QString()),
+                             byTracker ? SwarmAddressJudge::Source::Tracker : SwarmAddressJudge::Source::Peer);
+        }
+        const auto* external = lt::alert_cast<lt::external_ip_alert>(alert);
+        if (!external)
+            continue;
+        const QString address = QString::fromStdString(external->external_address.to_string());
+        // The engine takes the very first report it hears as its address; every later change
+        // needs a clear majority of distinct trackers and peers.
+        if (!m_swarmAddressKnown) {
+            m_swarmAddressKnown = true;
+            m_firstSwarmAddress = address;
+            continue;
+        }
+        emitSwarmAddress(address, SwarmAddressJudge::Source::Vote);
+    }
+}
+
+void TorrentClient::settleFirstSwarmAddress()
+{
+    // A quiet moment after the first report: no tracker's answer followed it.
+    if (!m_firstSwarmAddress.isEmpty())
+        emitSwarmAddress(std::exchange(m_firstSwarmAddress, QString()), SwarmAddressJudge::Source::Peer);
+}
+
+void TorrentClient::emitSwarmAddress(const QString& address, SwarmAddressJudge::Source source)
+{
+    qDebug().noquote() << "The swarm sees this machine at" << address << "-" << SwarmAddressJudge::sourceName(source);
+    emit swarmAddressReported(address, source);
 }
 
 void TorrentClient::handleRefusedAdd(const lt::add_torrent_alert& alert)

@@ -84,9 +84,12 @@ lt::settings_pack TorrentSessionSettings::build(const TorrentProxyEndpoint& prox
     pack.set_bool(lt::settings_pack::enable_upnp, false);
     pack.set_bool(lt::settings_pack::enable_natpmp, false);
 
-    // Errors for the log, status for the state updates and the finished notice.
+    // Errors for the log, status for the state updates, the finished notice and the address
+    // the swarm sees, tracker for the answers that tell which reports of that address came
+    // from a tracker.
     pack.set_int(lt::settings_pack::alert_mask,
-                 int(static_cast<std::uint32_t>(lt::alert_category::error | lt::alert_category::status)));
+                 int(static_cast<std::uint32_t>(lt::alert_category::error | lt::alert_category::status
+                                                | lt::alert_category::tracker)));
     return pack;
 }
 
