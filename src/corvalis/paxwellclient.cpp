@@ -58,7 +58,8 @@ QWidget* PaxwellClient::activationWindow() const
 
 void PaxwellClient::handleMessage(const QString& message)
 {
-    if (message.isEmpty() || !Core::ApplicationSettings::instance()->generalParams().useBuiltinClient)
+    // The client page says where a file goes when no built-in client takes it.
+    if (message.isEmpty())
         return;
     if (m_presenter)
         m_presenter->openFile(message);

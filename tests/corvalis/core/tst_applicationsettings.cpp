@@ -199,7 +199,8 @@ void TestApplicationSettings::damagedFileRebuilt_data()
     QTest::newRow("server_row missing") << customWith("connection_settings", "server_row", QByteArray());
     QTest::newRow("server_selection list") << customWith("connection_settings", "server_selection",
                                                          "server_selection=1, 2");
-    QTest::newRow("selected_client=4") << customWith("client_settings", "selected_client", "selected_client=4");
+    // A client type this version does not know.
+    QTest::newRow("selected_client=6") << customWith("client_settings", "selected_client", "selected_client=6");
     QTest::newRow("selected_client=-1") << customWith("client_settings", "selected_client", "selected_client=-1");
     QTest::newRow("selected_client wrapping to 1")
         << customWith("client_settings", "selected_client", "selected_client=4294967297");
@@ -255,6 +256,7 @@ void TestApplicationSettings::acceptedValues_data()
     QTest::addColumn<QByteArray>("line");
 
     QTest::newRow("selected_client=3") << QByteArray("client_settings") << QByteArray("selected_client=3");
+    QTest::newRow("selected_client=5 (Deluge)") << QByteArray("client_settings") << QByteArray("selected_client=5");
     QTest::newRow("selected_client=0") << QByteArray("client_settings") << QByteArray("selected_client=0");
     QTest::newRow("update_mode=7") << QByteArray("general_settings") << QByteArray("update_mode=7");
     QTest::newRow("last_update not a date") << QByteArray("general_settings") << QByteArray("last_update=yesterday");

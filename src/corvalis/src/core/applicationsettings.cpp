@@ -1,5 +1,7 @@
 #include "core/applicationsettings.h"
 
+#include "torrent/client/clientkind.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -41,7 +43,6 @@ const QString clientRestartDialogAlwaysAskKey = QStringLiteral("client_restart_d
 
 const QString damagedSuffix = QStringLiteral(".damaged");
 
-constexpr int lastClientType = 3; // Torrent::Client::VuzeClient
 
 // The settings class hands an unquoted value with commas back as a list.
 QString textValue(const QSettings& settings, const QString& key)
@@ -236,7 +237,9 @@ bool ApplicationSettings::readClient()
         || !requireBool(wizardCompletedKey, &params.wizardCompleted)) {
         return false;
     }
-    if (params.selectedClient < 0 || params.selectedClient > lastClientType) {
+    // A client type this version does not know reads as damaged (older versions read the
+    // types added after them so too).
+    if (params.selectedClient != Torrent::Client::UndefinedClient && !Torrent::Client::ClientKind::of(params.selectedClient)) {
         m_errorString = QStringLiteral("Key %1 in section %2 is out of range").arg(selectedClientKey, clientGroup);
         return false;
     }

@@ -1,7 +1,7 @@
 #include "torrent/client/bencodeconfig.h"
 
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace Torrent::Client {
@@ -78,18 +78,7 @@ bool BencodeConfig::writeFile()
     }
     // Written beside the file and renamed over it, so a failed write leaves the client's
     // settings as they were.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(3, QStringLiteral("Error open file in write mode: \"%1\"; QFile error: %2")
-                        .arg(m_path, file.errorString()));
-        return false;
-    }
-    if (file.write(content) != content.size() || !file.commit()) {
-        setError(3, QStringLiteral("Writing file error; QFile error: ") + file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writePrivately(content);
 }
 
 QString BencodeConfig::pathFromBytes(const QByteArray& bytes)

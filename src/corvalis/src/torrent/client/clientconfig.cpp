@@ -1,5 +1,8 @@
 #include "torrent/client/clientconfig.h"
 
+#include "torrent/client/privatesavefile.h"
+#include "torrent/client/settingscheck.h"
+
 #include <QDebug>
 #include <QFileInfo>
 
@@ -40,6 +43,28 @@ void ClientConfig::setAccount(const QString& login, const QString& password)
 {
     m_login = login;
     m_password = password;
+}
+
+std::unique_ptr<SettingsCheck> ClientConfig::createSettingsCheck() const
+{
+    return nullptr;
+}
+
+bool ClientConfig::writePrivately(const QByteArray& content)
+{
+    PrivateSaveFile file(m_path, PrivateSaveFile::credentialMode(PrivateSaveFile::modeOf(m_path)));
+    if (!file.stage(content)) {
+        if (file.createFailed())
+            setError(3, QStringLiteral("Error open file in write mode: \"%1\"; QFile error: %2").arg(m_path, file.systemError()));
+        else
+            setError(3, QStringLiteral("Writing file error; QFile error: ") + file.systemError());
+        return false;
+    }
+    if (!file.commit()) {
+        setError(3, QStringLiteral("Writing file error; QFile error: ") + file.systemError());
+        return false;
+    }
+    return true;
 }
 
 void ClientConfig::setError(int code, const QString& message)

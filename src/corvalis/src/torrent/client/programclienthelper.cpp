@@ -1,0 +1,73 @@
+#include "torrent/client/programclienthelper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <utility>
+
+namespace Torrent::Client {
+
+ProgramClientHelper::ProgramClientHelper(const ClientPlaces& places, Names names)
+    : ClientHelper(places.appConfigDirPath, names.clientName)
+    , m_programFolders(places.programFolders)
+    , m_names(std::move(names))
+{
+}
+
+QList<int> ProgramClientHelper::runningPids()
+{
+    if (!m_processProber->refreshProcessList()) {
+        setError(4, QStringLiteral("Unable to refresh process list"));
+        return QList<int>();
+    }
+    return m_processProber->pidsOfPrograms(m_names.processes);
+}
+
+QString ProgramClientHelper::findProgram() const
+{
+    for (const QString& program : programsToStart()) {
+        const QString path = QStandardPaths::findExecutable(program, m_programFolders);
+        if (!path.isEmpty())
+            return path;
+    }
+    // Installed where the search does not look (a folder of its own): the running one shows
+    // where.
+    if (m_processProber->refreshProcessList()) {
+        for (const int pid : m_processProber->pidsOfPrograms(m_names.programs)) {
+            for (const QString& word : m_processProber->processes().value(pid).split(QLatin1Char(' '))) {
+                if (m_names.programs.contains(QFileInfo(word).fileName()) && QFileInfo(word).isExecutable()
+                    && QFileInfo(word).isAbsolute())
+                    return word;
+            }
+        }
+    }
+    return QString();
+}
+
+bool ProgramClientHelper::populateData()
+{
+    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (configHome.isEmpty()) {
+        setError(3, QStringLiteral("Unable to find the configuration folder"));
+        return false;
+    }
+    const QString program = findProgram();
+    if (program.isEmpty()) {
+        setError(6, QStringLiteral("Client program \"%1\" is not installed").arg(m_names.programs.join(QStringLiteral("\" or \""))));
+        return false;
+    }
+    m_appFilePath = program;
+    m_appDirPath = QDir::homePath();
+    m_configFileName = m_names.settingsFileName;
+    m_configFilePath = configHome + QLatin1Char('/') + m_names.settingsFolder + QLatin1Char('/') + m_names.settingsFileName;
+    m_clientName = m_names.clientName;
+    m_processName = program;
+    if (!QFileInfo::exists(m_configFilePath)) {
+        setError(7, QStringLiteral("Client config file path \"%1\" does not exist").arg(m_configFilePath));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Torrent::Client
