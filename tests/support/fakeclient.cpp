@@ -3,7 +3,9 @@
 // CORVALIS_FAKECLIENT_IGNORE_INT or CORVALIS_FAKECLIENT_IGNORE_TERM is set). With
 // CORVALIS_FAKECLIENT_SETTINGS naming its settings file, it reads that file as it starts and
 // writes what it read back over it as it ends, as a client that keeps its settings in memory
-// does. Ends by itself after two minutes, so a failed test leaves nothing behind.
+// does. With CORVALIS_FAKECLIENT_DAEMONIZE set it goes into the background as a daemon does:
+// the process started ends at once, a child of its own goes on. Ends by itself after two
+// minutes, so a failed test leaves nothing behind.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,12 @@ int main()
     std::signal(SIGTERM, std::getenv("CORVALIS_FAKECLIENT_IGNORE_TERM") ? SIG_IGN : stop);
     const char* settings = std::getenv("CORVALIS_FAKECLIENT_SETTINGS");
     const std::string inMemory = settings ? readAll(settings) : std::string();
+    if (std::getenv("CORVALIS_FAKECLIENT_DAEMONIZE")) {
+        const pid_t child = fork();
+        if (child != 0)
+            return child > 0 ? 0 : 1;
+        setsid();
+    }
     if (const char* pidFile = std::getenv("CORVALIS_FAKECLIENT_PIDFILE")) {
         if (std::FILE* file = std::fopen(pidFile, "a")) {
             std::fprintf(file, "%d\n", int(getpid()));

@@ -34,7 +34,8 @@ FakeClients::FakeClients(const TempHome& home)
     , m_pidFile(home.path() + QStringLiteral("/fakeclient-pids"))
 {
     qputenv("CORVALIS_FAKECLIENT_PIDFILE", m_pidFile.toLocal8Bit());
-    for (const char* name : {"CORVALIS_FAKECLIENT_IGNORE_INT", "CORVALIS_FAKECLIENT_IGNORE_TERM", "CORVALIS_FAKECLIENT_SETTINGS"})
+    for (const char* name : {"CORVALIS_FAKECLIENT_IGNORE_INT", "CORVALIS_FAKECLIENT_IGNORE_TERM", "CORVALIS_FAKECLIENT_SETTINGS",
+                             "CORVALIS_FAKECLIENT_DAEMONIZE"})
         qunsetenv(name);
 }
 
@@ -42,7 +43,8 @@ FakeClients::~FakeClients()
 {
     killAll();
     for (const char* name : {"CORVALIS_FAKECLIENT_PIDFILE", "CORVALIS_FAKECLIENT_IGNORE_INT",
-                             "CORVALIS_FAKECLIENT_IGNORE_TERM", "CORVALIS_FAKECLIENT_SETTINGS"})
+                             "CORVALIS_FAKECLIENT_IGNORE_TERM", "CORVALIS_FAKECLIENT_SETTINGS",
+                             "CORVALIS_FAKECLIENT_DAEMONIZE"})
         qunsetenv(name);
 }
 
@@ -127,6 +129,14 @@ void FakeClients::setIgnoreTermination(bool ignore)
         qputenv("CORVALIS_FAKECLIENT_IGNORE_TERM", "1");
     else
         qunsetenv("CORVALIS_FAKECLIENT_IGNORE_TERM");
+}
+
+void FakeClients::setDaemonizes(bool daemonizes)
+{
+    if (daemonizes)
+        qputenv("CORVALIS_FAKECLIENT_DAEMONIZE", "1");
+    else
+        qunsetenv("CORVALIS_FAKECLIENT_DAEMONIZE");
 }
 
 void FakeClients::setWritesSettingsAtExit(const QString& settingsPath)

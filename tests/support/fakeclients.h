@@ -56,6 +56,9 @@ public:
     // Fake clients started from now on keep `settingsPath` in memory and write it back as they
     // end; empty: they do not.
     void setWritesSettingsAtExit(const QString& settingsPath);
+    // Fake clients started from now on go into the background: the process started ends at
+    // once, and the one that goes on is nobody's child.
+    void setDaemonizes(bool daemonizes);
     void killAll();
 
 private:

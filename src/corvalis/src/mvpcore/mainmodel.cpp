@@ -29,12 +29,15 @@ constexpr int ConfigNotFoundError = 7;
 // The built-in client's session starts a moment after the tunnel, once the forward is ready.
 constexpr int builtinClientAfterTunnelMs = 2000;
 
-// A client that does not run with the privacy settings must not go on: after the signals that
-// let it save its state, it is killed.
-Torrent::Client::ClientStopper::Timing unsafeClientStop()
+// How long a client has for each signal, as the client model ends clients. One that does not
+// run with the privacy settings must not go on: after the signals that let it save its state,
+// it is killed.
+Torrent::Client::ClientStopper::Timing stopTiming(const ClientModel::Probes& probes, bool killLast)
 {
     Torrent::Client::ClientStopper::Timing timing;
-    timing.killLast = true;
+    timing.interruptWaitMs = probes.terminateWaitMs;
+    timing.terminateWaitMs = probes.terminateWaitMs;
+    timing.killLast = killLast;
     return timing;
 }
 
@@ -317,7 +320,8 @@ void MainModel::settingsCheckEnded(const QString& setting, bool safe)
     qWarning().noquote() << "The torrent client does not run with the privacy settings:" << name
                          << (setting.isEmpty() ? why : setting);
     if (m_clientHelper) {
-        m_stopper = std::make_unique<Torrent::Client::ClientStopper>(m_clientHelper.get(), unsafeClientStop());
+        m_stopper = std::make_unique<Torrent::Client::ClientStopper>(m_clientHelper.get(),
+                                                                     stopTiming(m_clientModel->probes(), true));
         m_stopper->start();
     }
     m_running = false;
@@ -353,7 +357,7 @@ bool MainModel::holdQuitForClient()
     m_quit = QuitState::EndingClient;
     m_settingsCheck.reset();
     m_stopper = std::make_unique<Torrent::Client::ClientStopper>(m_clientHelper.get(),
-                                                                 Torrent::Client::ClientStopper::Timing());
+                                                                 stopTiming(m_clientModel->probes(), false));
     connect(m_stopper.get(), &Torrent::Client::ClientStopper::finished, this, &MainModel::clientEndedForQuit);
     m_stopper->start();
     return true;

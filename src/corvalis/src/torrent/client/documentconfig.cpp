@@ -31,7 +31,7 @@ bool DocumentConfig::readFile()
     return true;
 }
 
-bool DocumentConfig::writeFile()
+bool DocumentConfig::write(bool firstRun)
 {
     // Writing what little the steps added would replace the client's settings, which could
     // not be read, with nearly nothing.
@@ -39,6 +39,11 @@ bool DocumentConfig::writeFile()
         setError(3, QStringLiteral("No settings read from \"%1\" to write back").arg(m_path));
         return false;
     }
+    return ClientConfig::write(firstRun);
+}
+
+bool DocumentConfig::writeFile()
+{
     // Written beside the file and renamed over it, so a failed write leaves the client's
     // settings as they were.
     return writePrivately(documentContent());

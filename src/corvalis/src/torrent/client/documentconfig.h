@@ -10,6 +10,10 @@ namespace Torrent::Client {
 // written holds the tunnel's password, so it is for its owner only.
 class DocumentConfig : public ClientConfig
 {
+public:
+    // Refused at once when the file could not be read whole.
+    bool write(bool firstRun) override;
+
 protected:
     bool readFile() override;
     bool writeFile() override;

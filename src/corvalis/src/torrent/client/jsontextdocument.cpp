@@ -286,7 +286,7 @@ bool JsonTextDocument::parse(const QByteArray& content)
     m_roots.clear();
     m_error.clear();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(content);
+    const QString decoded = utf8.decode(content);
     if (utf8.hasError()) {
         m_error = QStringLiteral("bytes that are not UTF-8");
         return false;
