@@ -51,14 +51,9 @@ void DelugeSettingsCheck::start()
         giveUp(QStringLiteral("deluge-console is not installed"));
         return;
     }
-    // deluge-console signs in as the daemon's local client with the "auth" file of its own
-    // configuration folder: a private copy, so that nothing of its own lands in Deluge's.
     m_consoleDir = std::make_unique<QTemporaryDir>();
-    QFile auth(m_delugeConfigDir + QStringLiteral("/auth"));
-    QString why;
-    if (!m_consoleDir->isValid() || !auth.open(QIODevice::ReadOnly)
-        || !PrivateSaveFile::write(m_consoleDir->filePath(QStringLiteral("auth")), auth.readAll(), 0600, &why)) {
-        giveUp(QStringLiteral("the daemon's account cannot be read: ") + (why.isEmpty() ? auth.errorString() : why));
+    if (!m_consoleDir->isValid()) {
+        giveUp(QStringLiteral("no private folder for deluge-console: ") + m_consoleDir->errorString());
         return;
     }
     ask();
@@ -66,6 +61,18 @@ void DelugeSettingsCheck::start()
 
 void DelugeSettingsCheck::ask()
 {
+    // deluge-console signs in as the daemon's local client with the "auth" file of its own
+    // configuration folder: a private copy, so that nothing of its own lands in Deluge's. A
+    // daemon that never ran writes the file as it starts.
+    const QString consoleAuth = m_consoleDir->filePath(QStringLiteral("auth"));
+    if (!QFile::exists(consoleAuth)) {
+        QFile auth(m_delugeConfigDir + QStringLiteral("/auth"));
+        QString why;
+        if (!auth.open(QIODevice::ReadOnly) || !PrivateSaveFile::write(consoleAuth, auth.readAll(), 0600, &why)) {
+            retryOrGiveUp(QStringLiteral("the daemon's account cannot be read: ") + (why.isEmpty() ? auth.errorString() : why));
+            return;
+        }
+    }
     QStringList keys;
     for (const QString& name : m_expected.keys()) {
         const QString key = name.section(QLatin1Char('.'), 0, 0);

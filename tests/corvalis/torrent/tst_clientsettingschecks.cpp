@@ -1,0 +1,135 @@
+// The checks of a running client's effective settings against the real programs of this
+// platform (qbittorrent-nox and deluged, with deluge-console), started by their helpers on
+// the privacy copy in a throw-away home: what the privacy copy says is what they report, and
+// a setting changed behind the privacy copy's back is named. Their proxy is a dead port on the
+// loopback and they listen there only: nothing leaves. Skipped, saying so, where a program is
+// not installed.
+#include "support/testenv.h"
+#include "support/waits.h"
+#include "torrent/client/clientconfig.h"
+#include "torrent/client/clientcreator.h"
+#include "torrent/client/clienthelper.h"
+#include "torrent/client/clienttype.h"
+#include "torrent/client/settingscheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Torrent::Client;
+
+namespace {
+
+constexpr int CheckWithinMs = 90000;
+
+struct Client
+{
+    const char* program;
+    const char* settingsFile; // inside the configuration folder
+    QByteArray ownSettings;
+};
+
+Client client(int type)
+{
+    if (type == QBittorrentClient)
+        return {"qbittorrent-nox", "qBittorrent/qBittorrent.conf", "[BitTorrent]\nSession\\Port=46881\n"};
+    return {"deluged", "deluge/core.conf",
+            "{\"file\": 1, \"format\": 1}{\"daemon_port\": 58846, \"listen_ports\": [46881, 46881], "
+            "\"random_port\": false, \"proxy\": {\"type\": 0}}"};
+}
+
+} // namespace
+
+class TestClientSettingsChecks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runningClient_data();
+    void runningClient();
+};
+
+void TestClientSettingsChecks::runningClient_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("changedFrom");   // a text of the privacy copy changed behind its back
+    QTest::addColumn<QByteArray>("changedTo");
+    QTest::addColumn<QString>("unsafeSetting");   // empty: verified
+    QTest::newRow("qBittorrent as written") << int(QBittorrentClient) << QByteArray() << QByteArray() << QString();
+    QTest::newRow("qBittorrent with DHT on") << int(QBittorrentClient) << QByteArray("Session\\DHTEnabled=false")
+                                             << QByteArray("Session\\DHTEnabled=true") << QStringLiteral("dht");
+    QTest::newRow("Deluge as written") << int(DelugeClient) << QByteArray() << QByteArray() << QString();
+    QTest::newRow("Deluge bound to all interfaces") << int(DelugeClient) << QByteArray("\"outgoing_interface\": \"lo\"")
+                                                    << QByteArray("\"outgoing_interface\": \"\"")
+                                                    << QStringLiteral("outgoing_interface");
+}
+
+void TestClientSettingsChecks::runningClient()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, changedFrom);
+    QFETCH(QByteArray, changedTo);
+    QFETCH(QString, unsafeSetting);
+    const Client described = client(type);
+    for (const char* program : {described.program, type == DelugeClient ? "deluge-console" : described.program}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("CHECK SKIPPED: %1 is not installed (scripts/install-deps.sh installs it)")
+                                 .arg(QString::fromLatin1(program))));
+    }
+    TestSupport::TempHome home;
+    QVERIFY(home.isValid());
+    const QString settings = home.configHome() + QLatin1Char('/') + QString::fromLatin1(described.settingsFile);
+    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+    QFile file(settings);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(described.ownSettings) == described.ownSettings.size());
+    file.close();
+
+    const std::unique_ptr<ClientHelper> helper = ClientCreator::createClientHelper(type, home.path() + "/corvalis");
+    QVERIFY2(helper->init(), qPrintable(helper->errorString()));
+    QVERIFY2(helper->setConfig(UserConfig, PrivacyConfig), qPrintable(helper->errorString()));
+    const std::unique_ptr<ClientConfig> config = ClientCreator::createClientConfig(type);
+    QVERIFY2(config->open(settings), qPrintable(config->errorString()));
+    config->setProxyType(ClientConfig::Socks5);
+    config->setProxyAddress("127.0.0.1");
+    config->setProxyPort(26268);
+    config->setAccount(QStringLiteral("alice"), QStringLiteral("tunnel \"s3cret\", {1}"));
+    QVERIFY2(config->write(true), qPrintable(config->errorString()));
+    if (!changedFrom.isEmpty()) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray content = file.readAll();
+        file.close();
+        QVERIFY(content.contains(changedFrom));
+        content.replace(changedFrom, changedTo);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size());
+        file.close();
+    }
+
+    QVERIFY2(helper->execClient(), qPrintable(helper->errorString()));
+    const std::unique_ptr<SettingsCheck> check = config->createSettingsCheck();
+    QVERIFY(check);
+    SettingsCheck::Timing timing;
+    timing.answerWithinMs = CheckWithinMs;
+    check->setTiming(timing);
+    QSignalSpy verified(check.get(), &SettingsCheck::verified);
+    QSignalSpy unsafe(check.get(), &SettingsCheck::unsafe);
+    QElapsedTimer took;
+    took.start();
+    check->start();
+    QVERIFY(TestSupport::waitUntil([&] { return verified.count() + unsafe.count() > 0; }, CheckWithinMs + 5000));
+    qInfo().noquote() << "the check answered after" << took.elapsed() << "ms";
+    if (unsafeSetting.isEmpty()) {
+        QVERIFY2(verified.count() == 1, qPrintable(unsafe.isEmpty() ? QString() : QStringLiteral("unsafe: \"%1\" %2")
+                                                       .arg(unsafe.first().first().toString(), check->errorString())));
+    } else {
+        QCOMPARE(unsafe.count(), 1);
+        QCOMPARE(unsafe.first().first().toString(), unsafeSetting);
+    }
+    helper->endOwnProcess();
+}
+
+QTEST_GUILESS_MAIN(TestClientSettingsChecks)
+#include "tst_clientsettingschecks.moc"
