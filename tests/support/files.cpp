@@ -19,4 +19,20 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+qint64 receivedBytes(const QString& path, const QString& original)
+{
+    constexpr qint64 block = 16 << 10;
+    QFile download(path);
+    QFile source(original);
+    if (!download.open(QIODevice::ReadOnly) || !source.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 received = 0;
+    while (!source.atEnd()) {
+        const QByteArray expected = source.read(block);
+        if (download.read(block) == expected)
+            received += expected.size();
+    }
+    return received;
+}
+
 } // namespace TestSupport

@@ -59,6 +59,11 @@ void PacketCounter::allowEchoRequests(const QString& address)
     m_allowRules << QStringLiteral("ip daddr %1 icmp type echo-request").arg(address);
 }
 
+void PacketCounter::watchDestination(const QString& address)
+{
+    m_destinations << address;
+}
+
 bool PacketCounter::install()
 {
     if (m_interfaces.isEmpty()) {
@@ -69,12 +74,17 @@ bool PacketCounter::install()
     QString allowed;
     for (const QString& rule : std::as_const(m_allowRules))
         allowed += QStringLiteral("    oifname %1 %2 counter name allowed_out accept\n").arg(interfaces, rule);
+    allowed += QStringLiteral("    oifname %1 meta l4proto tcp counter name tcp_out\n").arg(interfaces);
+    if (!m_destinations.isEmpty())
+        allowed += QStringLiteral("    ip daddr { %1 } counter name to_destinations\n").arg(m_destinations.join(QStringLiteral(", ")));
     const QString rules = QStringLiteral(
         "table inet %1 {\n"
         "  counter packets_out {}\n"
         "  counter allowed_out {}\n"
         "  counter connections_in {}\n"
         "  counter name_queries {}\n"
+        "  counter tcp_out {}\n"
+        "  counter to_destinations {}\n"
         "  chain out {\n"
         "    type filter hook output priority 0; policy accept;\n"
         "    udp dport 53 counter name name_queries\n"

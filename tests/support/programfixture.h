@@ -43,6 +43,11 @@ public:
         // app.conf [general] entries set before the first start, on top of the templates.
         QMap<QString, QString> generalSettings{{QStringLiteral("show_connection_errors"),
                                                 QStringLiteral("true")}};
+        // app.conf [client_settings] entries, likewise: a client linked before the start.
+        QMap<QString, QString> clientSettings;
+        // The demo torrent's trackers after the test's own, and DHT offered by the seeder.
+        QStringList extraTrackers;
+        bool peersOfferDht = false;
     };
 
     ProgramFixture();

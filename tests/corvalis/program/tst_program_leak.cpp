@@ -22,6 +22,7 @@
 // Needs root (namespaces, nftables, system users for the SSH accounts); says so and skips
 // otherwise.
 
+#include "support/files.h"
 #include "support/guitest.h"
 #include "support/iproute.h"
 #include "support/packetcounter.h"
@@ -50,25 +51,6 @@ constexpr int quietAfterBreakMs = 60000;
 // The slow torrent: several minutes' worth at its rate, so that it cannot end meanwhile.
 constexpr qint64 slowTorrentBytes = 48 << 20;
 constexpr qint64 slowTorrentRate = 256 << 10;
-
-// How much of `original` its download at `path` holds so far, in whole blocks: what the
-// engine has received, whether or not the kernel has written it out yet (the engine's files
-// are sparse, and blocks on disk come and go with the kernel's write-back).
-qint64 bytesReceived(const QString& path, const QString& original)
-{
-    constexpr qint64 block = 16 << 10;
-    QFile download(path);
-    QFile source(original);
-    if (!download.open(QIODevice::ReadOnly) || !source.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 received = 0;
-    while (!source.atEnd()) {
-        const QByteArray expected = source.read(block);
-        if (download.read(block) == expected)
-            received += expected.size();
-    }
-    return received;
-}
 
 // The address of the established TCP connection on local port `port` in the network
 // namespace of process `pid`, from its /proc/PID/net/tcp; empty when there is none.
@@ -225,7 +207,7 @@ void TestProgramLeak::nothingLeaks()
              qPrintable(driver.errorString()));
     const QString data = QDir(m_fixture.downloadFolder()).filePath(QFileInfo(demo.contentPath).fileName());
     const qint64 demoBytes = QFileInfo(demo.contentPath).size();
-    QVERIFY(TestSupport::waitUntil([&] { return bytesReceived(data, demo.contentPath) == demoBytes; }, 120000));
+    QVERIFY(TestSupport::waitUntil([&] { return TestSupport::receivedBytes(data, demo.contentPath) == demoBytes; }, 120000));
     QVERIFY(m_counter.allowedPackets() > 0); // it all went the allowed way
     verifyNoLeak();
 
@@ -244,7 +226,7 @@ void TestProgramLeak::breakTunnelUnderDownload()
     QVERIFY2(driver.addTorrentFile(slow.torrentPath, m_fixture.downloadFolder()),
              qPrintable(driver.errorString()));
     const QString data = QDir(m_fixture.downloadFolder()).filePath(QFileInfo(slow.contentPath).fileName());
-    const auto received = [&] { return bytesReceived(data, slow.contentPath); };
+    const auto received = [&] { return TestSupport::receivedBytes(data, slow.contentPath); };
     QVERIFY(TestSupport::waitUntil([&] { return received() >= 2 * slowTorrentRate; }, 60000));
 
     driver.markLog();

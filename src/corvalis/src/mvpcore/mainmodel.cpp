@@ -313,6 +313,8 @@ void MainModel::settingsCheckEnded(const QString& setting, bool safe)
     if (check)
         check->deleteLater();
     if (safe) {
+        qInfo().noquote() << "The torrent client runs with the privacy settings, as read back from it:"
+                          << (m_clientHelper ? m_clientHelper->clientName() : QString());
         emit clientVerified();
         return;
     }

@@ -88,6 +88,10 @@ void Ui_WizardPage3::setupUi(QWidget* page)
     clientLabel = addCentredLabel(page, "clientLabel");
     // The text is built by the page from the client's name, never from outside input.
     clientLabel->setTextFormat(Qt::RichText);
+    cautionLabel = addCentredLabel(page, "cautionLabel");
+    cautionLabel->setTextFormat(Qt::PlainText);
+    // A box of a few short lines, not a band across the page.
+    cautionLabel->setMaximumWidth(560);
     launchClientButton = addButton(page, "launchClientButton");
 
     wizardButtons = new QStackedWidget(page);
@@ -107,6 +111,7 @@ void Ui_WizardPage3::setupUi(QWidget* page)
     layout->setSpacing(18);
     layout->addLayout(logoRow);
     layout->addWidget(clientLabel);
+    layout->addLayout(centred(cautionLabel));
     layout->addLayout(centred(launchClientButton));
     layout->addWidget(wizardButtons, 1);
 

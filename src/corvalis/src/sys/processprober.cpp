@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -144,6 +145,14 @@ bool ProcessProber::sendSignal(int pid, Signal signal)
         return false;
     }
     return true;
+}
+
+bool ProcessProber::belongsToThisUser(int pid)
+{
+    struct stat info;
+    if (::stat(QByteArray("/proc/" + QByteArray::number(pid)).constData(), &info) != 0)
+        return ::kill(pid, 0) == 0; // where the process file system is missing: ours if we may signal it
+    return info.st_uid == ::getuid();
 }
 
 bool ProcessProber::sharesNetwork(int pid)

@@ -23,6 +23,8 @@ public:
     bool sendSignal(int pid, Signal signal);
     // Whether a process of that id is running (an ended child that is not reaped yet is not).
     static bool isRunning(int pid);
+    // Whether the process belongs to the user that runs this program.
+    static bool belongsToThisUser(int pid);
     // Whether the process uses the same network as this program (its network namespace,
     // where the system has them); a process that cannot be looked at counts as sharing it.
     static bool sharesNetwork(int pid);

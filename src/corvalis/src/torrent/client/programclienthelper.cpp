@@ -1,5 +1,7 @@
 #include "torrent/client/programclienthelper.h"
 
+#include "sys/processprober.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -21,7 +23,11 @@ QList<int> ProgramClientHelper::runningPids()
         setError(4, QStringLiteral("Unable to refresh process list"));
         return QList<int>();
     }
-    return m_processProber->pidsOfPrograms(m_names.processes);
+    // A daemon of the system (Debian's deluged service, say) runs for another user, on
+    // settings of its own: not this user's client.
+    QList<int> pids = m_processProber->pidsOfPrograms(m_names.processes);
+    pids.removeIf([](int pid) { return !Sys::ProcessProber::belongsToThisUser(pid); });
+    return pids;
 }
 
 QString ProgramClientHelper::findProgram() const

@@ -10,7 +10,7 @@ namespace Torrent::Client {
 // A client of this platform: a program found on the search path (or, failing that, the one
 // that runs now), with its settings file in the user's configuration folder (XDG). Its
 // processes are recognised by their programs' file names, whatever their folders and
-// arguments. Subclasses give the names.
+// arguments, and only those of this user. Subclasses give the names.
 class ProgramClientHelper : public ClientHelper
 {
 public:
