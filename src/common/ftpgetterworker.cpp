@@ -236,8 +236,11 @@ bool FtpGetterWorker::perform(const QString& path, bool directory, QFile* file,
     QElapsedTimer clock;
     clock.start();
     const CURLcode rc = curl_easy_perform(curl);
+    // The library's clock may end the transfer a millisecond before this one reads the limit;
+    // any of its other time-outs that ends within the last moment is the limit all the same.
+    constexpr qint64 clockSlackMs = 100;
     const bool outOfTime = rc == CURLE_OPERATION_TIMEDOUT
-        && clock.elapsed() >= qint64(limits.maxSeconds) * 1000;
+        && clock.elapsed() >= qint64(limits.maxSeconds) * 1000 - clockSlackMs;
 
     // The credentials stay in the handle only while a command runs.
     curl_easy_setopt(curl, CURLOPT_USERNAME, nullptr);

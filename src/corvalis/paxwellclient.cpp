@@ -73,8 +73,12 @@ QString PaxwellClient::settingsFilePath(const QString& fileName)
 bool PaxwellClient::readUserSettings()
 {
     Core::UserSettings* settings = Core::UserSettings::instance();
-    if (settings->open(settingsFilePath(Core::UserSettingsFileName)) && settings->read())
+    if (settings->open(settingsFilePath(Core::UserSettingsFileName)) && settings->read()) {
+        if (settings->errorOccurred())
+            qWarning().noquote() << "The server list of the user settings is damaged (" + settings->errorString()
+                    + "); the service's list replaces it";
         return true;
+    }
     qWarning() << "Error: Unable to read user settings;" << settings->errorString();
     QMessageBox::critical(nullptr, tr("Error"), tr("Unable to read user settings file"), QMessageBox::Ok);
     return false;

@@ -50,10 +50,6 @@ UpdateQv::~UpdateQv() = default;
 
 bool UpdateQv::init()
 {
-    if (!m_ftpGetter->setDownloadDir(Core::Global::appTempDirPath())) {
-        Gui::MessageBoxes::critical(tr("Unable to set download dir"));
-        runClientWoUpdAndQuit();
-    }
     m_ftpGetter->open(CommonGlobal::ftpParams());
     m_ftpGetter->cd(Core::Global::qvRootDir());
     return true;
@@ -61,6 +57,11 @@ bool UpdateQv::init()
 
 bool UpdateQv::queueStatusFile()
 {
+    // The run's own folder exists only once the goal has prepared it.
+    if (!m_ftpGetter->setDownloadDir(Core::Global::appTempDirPath())) {
+        Gui::MessageBoxes::critical(tr("Unable to set download dir"));
+        runClientWoUpdAndQuit();
+    }
     // The status file lands in the download folder under its own name.
     if (!m_ftpGetter->getFile(Core::Global::statusFileName(), QString(), StatusFileLimits)) {
         m_errorString = m_ftpGetter->errorString();

@@ -2,6 +2,7 @@
 #include "support/waits.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -19,6 +20,8 @@ private slots:
     void launcherArguments();
     void waitsForNamedProcess();
     void startsAnywayAfterTheWaitLimit();
+    void waitsForAProgramStartedThroughALink_data();
+    void waitsForAProgramStartedThroughALink();
     void passesArgumentsUnchanged();
     void startWithoutArgumentsPassesNone();
     void badArguments_data();
@@ -137,6 +140,43 @@ void TestAppLauncher::startsAnywayAfterTheWaitLimit()
     QVERIFY(state.open(QIODevice::ReadOnly));
     QVERIFY(!state.readAll().trimmed().isEmpty()); // still running when the app started
     sleeper.kill();
+    sleeper.waitForFinished();
+}
+
+// A program is the same program whether it was started, or is named, through a link to it or
+// to a folder on its way.
+void TestAppLauncher::waitsForAProgramStartedThroughALink_data()
+{
+    QTest::addColumn<bool>("startedThroughLink");
+    QTest::newRow("started through a linked folder, named by its real path") << true;
+    QTest::newRow("started by its real path, named through a linked folder") << false;
+}
+
+void TestAppLauncher::waitsForAProgramStartedThroughALink()
+{
+    QFETCH(bool, startedThroughLink);
+    const QString realFolder = m_dir.path() + "/real programs";
+    const QString linkedFolder = m_dir.path() + "/linked";
+    QVERIFY(QDir().mkpath(realFolder));
+    QFile::remove(realFolder + "/sleeper");
+    QVERIFY(QFile::copy("/bin/sleep", realFolder + "/sleeper"));
+    QVERIFY(QFile::setPermissions(realFolder + "/sleeper", QFile::ReadOwner | QFile::ExeOwner));
+    QFile::remove(linkedFolder);
+    QVERIFY(QFile::link(realFolder, linkedFolder));
+    const QString started = (startedThroughLink ? linkedFolder : realFolder) + "/sleeper";
+    const QString named = (startedThroughLink ? realFolder : linkedFolder) + "/sleeper 2";
+
+    QProcess sleeper;
+    sleeper.start(started, {"2"});
+    QVERIFY(sleeper.waitForStarted());
+    const QString app = makeRecorder("linkwaiter", sleeper.processId());
+    QFile::remove(m_dir.path() + "/linkwaiter.out");
+    QCOMPARE(runLauncher(AppLauncher::launcherArguments({named}, app, {})), 0);
+    QVERIFY(TestSupport::waitUntil([&] { return QFile::exists(m_dir.path() + "/linkwaiter.out"); }, 10000));
+    QFile state(m_dir.path() + "/linkwaiter.out.state");
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    const QByteArray stat = state.readAll().trimmed();
+    QVERIFY2(stat.isEmpty() || stat.startsWith('Z'), stat.constData());
     sleeper.waitForFinished();
 }
 

@@ -129,6 +129,8 @@ bool FtpFixture::start(quint16 port, qint64 maxRate, bool denyLogins)
                               logPath());
     if (maxRate > 0)
         config += QStringLiteral("local_max_rate=%1\n").arg(maxRate);
+    if (m_loginFolderIsRoot)
+        config += QStringLiteral("chroot_local_user=YES\nallow_writeable_chroot=YES\n");
     const QString configPath = m_dir.path() + QStringLiteral("/vsftpd.conf");
     QFile file(configPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {

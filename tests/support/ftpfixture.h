@@ -29,6 +29,9 @@ public:
     // process of the old server may hold the listening socket for a moment.
     void stop();
     quint16 port() const { return m_port; }
+    // Before start(): the account sees its login folder as "/", as the update account does
+    // ("/qv" is then the folder qv below root()). Otherwise absolute names are the system's.
+    void setLoginFolderIsRoot(bool isRoot) { m_loginFolderIsRoot = isRoot; }
 
     // The folder served as the account's login folder.
     QString root() const { return m_dir.path() + QStringLiteral("/root"); }
@@ -49,6 +52,7 @@ private:
     QTemporaryDir m_dir;
     ServiceProcess m_server;
     quint16 m_port = 0;
+    bool m_loginFolderIsRoot = false;
     QString m_error;
 };
 

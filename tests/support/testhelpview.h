@@ -21,9 +21,21 @@ public:
         calls << QStringLiteral("setLastUpdate(%1)").arg(date);
         lastUpdate = date;
     }
+    void setSendingQuestion(bool on) override
+    {
+        calls << QStringLiteral("setSendingQuestion(%1)").arg(on);
+        sending = on;
+    }
+    void clearQuestion() override
+    {
+        calls << QStringLiteral("clearQuestion()");
+        ++questionsCleared;
+    }
     MvpCore::HelpViewSignals* viewSignals() override { return &carrier; }
 
     QStringList calls;
+    bool sending = false;
+    int questionsCleared = 0;
     QString version;
     QString lastUpdate;
     MvpCore::HelpViewSignals carrier{nullptr};

@@ -1,6 +1,9 @@
 #include "core/statusconfigparser.h"
 
+#include "support/files.h"
+
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +29,9 @@ private slots:
     void missingFileKeepsPreviousValues();
     void hostileContent_data();
     void hostileContent();
+    void escapedSectionNames_data();
+    void escapedSectionNames();
+    void ruleWrittenByTheSettingsClass();
 
 private:
     QString write(const QByteArray& content);
@@ -184,6 +190,80 @@ void TestStatusConfigParser::hostileContent()
     StatusConfigParser parser;
     QVERIFY(!parser.read(write(content)));
     QVERIFY(!parser.errorString().isEmpty());
+}
+
+// The settings format writes a rule section's "->" as "-%3E"; its reader takes "%XX",
+// "%UXXXX" and "\\" (a group separator) apart and leaves malformed escapes as they are.
+void TestStatusConfigParser::escapedSectionNames_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+
+    const QByteArray action = "act1_add=a.so\n";
+    QTest::newRow("escaped arrow") << "[1.0.0-%3E1.0.1]\n" + action << QString() << "1.0.0" << "1.0.1";
+    QTest::newRow("escape in lower case") << "[1.0.0-%3e1.0.1]\n" + action << QString() << "1.0.0" << "1.0.1";
+    QTest::newRow("unicode escape") << "[1.0.0-%U003E1.0.1]\n" + action << QString() << "1.0.0" << "1.0.1";
+    QTest::newRow("escaped first digit") << "[%31.0.0->1.0.1]\n" + action << QString() << "1.0.0" << "1.0.1";
+    QTest::newRow("escaped arrow, no actions")
+        << QByteArray("[1.0.0-%3E1.0.1]\n") << "Update rule section \"1.0.0->1.0.1\" does not contain files"
+        << QString() << QString();
+    QTest::newRow("truncated escape") << "[1.0.0-%3]\n" + action
+                                      << "Invalid rule section format: \"1.0.0-%3\"" << QString() << QString();
+    QTest::newRow("bare percent, no actions") << QByteArray("[1.0.0-%]\n")
+                                              << "Invalid rule section format: \"1.0.0-%\"" << QString() << QString();
+    QTest::newRow("not hex") << "[1.0.0-%ZZ1.0.1]\n" + action
+                             << "Invalid rule section format: \"1.0.0-%ZZ1.0.1\"" << QString() << QString();
+    QTest::newRow("lower-case unicode escape")
+        << "[1.0.0-%u003E1.0.1]\n" + action << "Invalid rule section format: \"1.0.0-%u003E1.0.1\""
+        << QString() << QString();
+    QTest::newRow("short unicode escape, no actions")
+        << QByteArray("[1.0.0-%U00]\n") << "Invalid rule section format: \"1.0.0-%U00\"" << QString() << QString();
+    QTest::newRow("escaped NUL") << "[1.0.0-%00>1.0.1]\n" + action
+                                 << "Invalid rule section format: \"" + QString::fromLatin1("1.0.0-\0>1.0.1", 13) + "\""
+                                 << QString() << QString();
+    QTest::newRow("escaped group separator") << "[1.0.0%2F->1.0.1]\n" + action
+                                             << "Invalid rule section format: \"1.0.0\"" << QString() << QString();
+    QTest::newRow("backslash, no actions") << QByteArray("[1.0.0\\x->1.0.1]\n")
+                                           << "Invalid rule section format: \"1.0.0\"" << QString() << QString();
+}
+
+void TestStatusConfigParser::escapedSectionNames()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QString, error);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+
+    StatusConfigParser parser;
+    QCOMPARE(parser.read(write(info + files + section + exec)), error.isEmpty());
+    QCOMPARE(parser.errorString(), error);
+    if (error.isEmpty()) {
+        const QList<StatusConfigParser::UpdateRuleKey> rules = parser.updateRuleMap().keys();
+        QCOMPARE(rules.size(), 1);
+        QCOMPARE(rules.first().from, from);
+        QCOMPARE(rules.first().to, to);
+        QCOMPARE(parser.updateRuleMap().first().value(0).file, QString("a.so"));
+    }
+}
+
+// A status file made with the settings class itself.
+void TestStatusConfigParser::ruleWrittenByTheSettingsClass()
+{
+    const QString path = write(info + files + exec);
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue("2.0.0->2.0.1/act1_add", "new.so");
+        settings.setValue("2.0.0->2.0.1/act2_rm", "old.so");
+    }
+    QVERIFY(TestSupport::readFile(path).contains("[2.0.0-%3E2.0.1]"));
+    StatusConfigParser parser;
+    QVERIFY2(parser.read(path), qPrintable(parser.errorString()));
+    const QList<StatusConfigParser::UpdateAction> actions = parser.updateRuleMap().value({"2.0.0", "2.0.1"});
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions.at(0).file, QString("new.so"));
+    QCOMPARE(actions.at(1).mode, int(StatusConfigParser::UpdateAction::Remove));
 }
 
 QTEST_GUILESS_MAIN(TestStatusConfigParser)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -53,6 +54,7 @@ private slots:
     void silentCheckShowsNoWindow();
     void misbehavingServer_data();
     void misbehavingServer();
+    void linksPlantedInTheSharedFolderAreLeftAlone();
 
 private:
     struct Run
@@ -68,6 +70,8 @@ private:
     bool setStatus(const QByteArray& content);
     // The client's arguments, or "<not started>".
     QStringList clientArguments(int waitMs);
+    // What the temporary folders (TMPDIR and the runtime folder) hold after a run.
+    QStringList leftInTemporaryFolders() const;
 
     std::unique_ptr<TestSupport::TempHome> m_home;
     QTemporaryDir m_app;
@@ -221,9 +225,8 @@ void TestUpdateQv::checkVersion()
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(!r.output.contains("Error:"), qPrintable(r.output));
     QCOMPARE(clientArguments(300), QStringList{"<not started>"});
-    // The status file was fetched into the updater's own temporary folder.
-    QVERIFY(QFile::exists(m_tmp.path() + "/Corvalis/" + Core::Global::statusFileName()));
-    QVERIFY(QFileInfo(m_tmp.path() + "/Corvalis/__repo__").isDir());
+    // The run's own folder is gone with it, and nothing was left in the shared ones.
+    QVERIFY2(leftInTemporaryFolders().isEmpty(), qPrintable(leftInTemporaryFolders().join(' ')));
 }
 
 void TestUpdateQv::update_data()
@@ -403,7 +406,49 @@ void TestUpdateQv::misbehavingServer()
     QVERIFY2(took >= boundSeconds * 1000 && took < (boundSeconds + 30) * 1000,
              qPrintable(QString::number(took)));
     QVERIFY2(sent < 64 * 1024 * 1024, qPrintable(QString::number(sent)));
-    QCOMPARE(QDir(m_tmp.path() + "/Corvalis").entryList(QDir::Files), QStringList());
+    QVERIFY2(leftInTemporaryFolders().isEmpty(), qPrintable(leftInTemporaryFolders().join(' '))); // no partial file either
+}
+
+// Earlier versions used a fixed folder in the shared temporary folder, where another user could
+// plant links: a version check and an update leave what they point at as it was.
+void TestUpdateQv::linksPlantedInTheSharedFolderAreLeftAlone()
+{
+    QTemporaryDir victim;
+    QFile precious(victim.filePath("precious.txt"));
+    QVERIFY(precious.open(QIODevice::WriteOnly));
+    precious.write("keep");
+    precious.close();
+    const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(precious.setPermissions(mode));
+    const QString shared = m_tmp.path() + "/Corvalis";
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(QFile::link(precious.fileName(), shared + "/" + Core::Global::statusFileName()));
+    QVERIFY(QFile::link(victim.path(), shared + "/__repo__"));
+
+    QVERIFY(setStatus(statusFile("2.0.0")));
+    QCOMPARE(run({"-c", "2.0.0", "-s"}, {}).exitCode, 2);
+    QCOMPARE(run({"-u", "2.0.0"}, {}).exitCode, 0);
+
+    QFile after(precious.fileName());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), QByteArray("keep"));
+    QCOMPARE(after.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             mode & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
+    QCOMPARE(QDir(victim.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"precious.txt"});
+    QVERIFY(QFileInfo(shared + "/" + Core::Global::statusFileName()).isSymLink());
+    QDir(shared).removeRecursively();
+}
+
+QStringList TestUpdateQv::leftInTemporaryFolders() const
+{
+    // The run's own folders, and the shared one earlier versions used; the single instance's
+    // lock is another matter.
+    static const QRegularExpression ours(QStringLiteral("^(Corvalis|corvalis-update-\\w{6})$"));
+    QStringList left;
+    for (const QString& folder : {m_tmp.path(), m_home->runtimeDir()})
+        left += QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                    .filter(ours);
+    return left;
 }
 
 QTEST_GUILESS_MAIN(TestUpdateQv)

@@ -1,5 +1,7 @@
 #include "util/fs.h"
 
+#include "support/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,9 +19,12 @@ private slots:
     void removesNestedTreeWithReadOnlyAndHiddenEntries();
     void missingDirectoryFailsWithWarning();
     void undeletableEntryStopsAndKeepsTheRest();
+    void linksAreRemovedNeverFollowed();
+    void linkInPlaceOfTheFolderIsRemovedAlone();
 
 private:
     static void touch(const QString& path);
+    static QFile::Permissions modeOf(const QString& path) { return QFileInfo(path).permissions(); }
 };
 
 void TestFs::touch(const QString& path)
@@ -64,6 +69,50 @@ void TestFs::undeletableEntryStopsAndKeepsTheRest()
     QVERIFY(!Fs::rmrf(root));
     QVERIFY(QFileInfo::exists(root + "/sub/kept.txt"));
     QFile::setPermissions(root + "/sub", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Another user's links planted in a folder we remove: the links go, what they point at
+// stays as it was, content and mode.
+void TestFs::linksAreRemovedNeverFollowed()
+{
+    QTemporaryDir victim;
+    touch(victim.filePath("precious.txt"));
+    QVERIFY(QFile::setPermissions(victim.filePath("precious.txt"), QFile::ReadOwner | QFile::WriteOwner
+                                                                       | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QDir().mkpath(victim.filePath("documents/deeper")));
+    touch(victim.filePath("documents/deeper/letter.txt"));
+    const QFile::Permissions fileMode = modeOf(victim.filePath("precious.txt"));
+    const QFile::Permissions folderMode = modeOf(victim.filePath("documents"));
+
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath("tree");
+    QVERIFY(QDir().mkpath(root + "/sub"));
+    QVERIFY(QFile::link(victim.filePath("precious.txt"), root + "/file-link"));
+    QVERIFY(QFile::link(victim.filePath("documents"), root + "/folder-link"));
+    QVERIFY(QFile::link(victim.filePath("documents"), root + "/sub/.hidden-folder-link"));
+    QVERIFY(QFile::link(victim.filePath("gone"), root + "/dangling"));
+
+    const bool removed = Fs::rmrf(root);
+    QCOMPARE(TestSupport::readFile(victim.filePath("precious.txt")), QByteArray("x"));
+    QCOMPARE(modeOf(victim.filePath("precious.txt")), fileMode);
+    QCOMPARE(TestSupport::readFile(victim.filePath("documents/deeper/letter.txt")), QByteArray("x"));
+    QCOMPARE(modeOf(victim.filePath("documents")), folderMode);
+    QVERIFY(removed);
+    QVERIFY(!QFileInfo::exists(root) && !QFileInfo(root).isSymLink());
+}
+
+void TestFs::linkInPlaceOfTheFolderIsRemovedAlone()
+{
+    QTemporaryDir victim;
+    touch(victim.filePath("precious.txt"));
+    QTemporaryDir tmp;
+    const QString link = tmp.filePath("planted");
+    QVERIFY(QFile::link(victim.path(), link));
+
+    QVERIFY(Fs::rmrf(link));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo(victim.path()).isDir());
+    QCOMPARE(TestSupport::readFile(victim.filePath("precious.txt")), QByteArray("x"));
 }
 
 QTEST_GUILESS_MAIN(TestFs)

@@ -1,15 +1,13 @@
 #include "core/global.h"
 
 #include "common/platform.h"
-#include "util/fs.h"
+#include "util/privatetempdir.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-
-#include <unistd.h>
 
 namespace Core {
 
@@ -24,50 +22,55 @@ QString Global::qvRootDir()
     return QStringLiteral("qv");
 }
 
+namespace {
+
+// Static, so that its destructor removes the folder however the program ends.
+Util::PrivateTempDir& runFolder()
+{
+    static Util::PrivateTempDir folder(QStringLiteral("corvalis-update-"));
+    return folder;
+}
+
+QString inRunFolder(const QString& name)
+{
+    const QString base = runFolder().path();
+    return base.isEmpty() ? QString() : base + QLatin1Char('/') + name;
+}
+
+} // namespace
+
 QString Global::appTempDirPath()
 {
-    const QString temp = QDir::tempPath();
-    if (temp.isEmpty())
-        return QString();
-    return temp + QStringLiteral("/Corvalis");
+    return runFolder().path();
 }
 
 QString Global::appTempRepoPath()
 {
-    const QString base = appTempDirPath();
-    return base.isEmpty() ? QString() : base + QStringLiteral("/__repo__");
+    return inRunFolder(QStringLiteral("__repo__"));
 }
 
 QString Global::statusFilePath()
 {
-    const QString base = appTempDirPath();
-    return base.isEmpty() ? QString() : base + QLatin1Char('/') + statusFileName();
+    return inRunFolder(statusFileName());
 }
 
 bool Global::prepareTempStorage()
 {
-    const QString path = appTempDirPath();
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    // The temporary folder is shared: a link planted at this name is removed as a link,
-    // never followed into whatever it points at.
-    if (info.isSymLink() || (info.exists() && !info.isDir())) {
-        if (!QFile::remove(path))
-            return false;
-    } else if (info.exists() && !Util::Fs::rmrf(path)) {
+    if (!runFolder().create()) {
+        qWarning().noquote() << runFolder().errorString();
         return false;
     }
-    QDir().mkpath(path);
-    QDir().mkpath(appTempRepoPath());
-    // Someone else may have slipped in a folder of their own between the removal and the
-    // creation: only a folder of ours, closed to others, is used.
-    const auto ours = [](const QString& folder) {
-        const QFileInfo info(folder);
-        return info.isDir() && !info.isSymLink() && info.ownerId() == ::geteuid()
-               && QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    };
-    return ours(path) && ours(appTempRepoPath());
+    if (!QDir().mkdir(appTempRepoPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        qWarning().noquote() << "Unable to make the folder" << appTempRepoPath();
+        runFolder().remove();
+        return false;
+    }
+    return true;
+}
+
+void Global::removeTempStorage()
+{
+    runFolder().remove();
 }
 
 bool Global::runClientApp(const QStringList& args)

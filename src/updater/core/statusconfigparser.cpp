@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <cctype>
+#include <optional>
+
 namespace Core {
 
 namespace {
@@ -14,8 +17,52 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// The character written as `digits` hex digits at `pos`, or none.
+std::optional<QChar> hexCharacter(const QByteArray& text, qsizetype pos, qsizetype digits)
+{
+    if (pos + digits > text.size())
+        return std::nullopt;
+    const QByteArray hex = text.mid(pos, digits);
+    for (const char c : hex) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    }
+    return QChar(char16_t(hex.toUInt(nullptr, 16)));
+}
+
+// A section header as the INI reader of the settings class takes it: "%XX" (two hex digits)
+// and "%UXXXX" (four) stand for that character, a backslash separates groups, and any other
+// '%' is itself. The settings class writes "1.0.0->1.0.1" as "1.0.0-%3E1.0.1".
+QString unescapedSectionName(const QByteArray& raw)
+{
+    QString name;
+    QByteArray plain; // UTF-8 text between the escapes
+    const auto append = [&](QChar c) {
+        name += QString::fromUtf8(plain);
+        plain.clear();
+        name += c;
+    };
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char c = raw.at(i);
+        const bool unicode = c == '%' && i + 1 < raw.size() && raw.at(i + 1) == 'U';
+        if (c == '\\') {
+            append(QLatin1Char('/'));
+        } else if (const std::optional<QChar> wide = unicode ? hexCharacter(raw, i + 2, 4) : std::nullopt) {
+            append(*wide);
+            i += 5;
+        } else if (const std::optional<QChar> narrow = c == '%' ? hexCharacter(raw, i + 1, 2) : std::nullopt) {
+            append(*narrow);
+            i += 2;
+        } else {
+            plain += c;
+        }
+    }
+    return name + QString::fromUtf8(plain);
+}
+
 // The INI reader lists no section without keys, yet an empty rule or post_proc section is an
-// error; so the section headers are also taken from the text itself.
+// error; so the section headers are also taken from the text itself, read as the settings
+// class reads them.
 QStringList sectionNames(const QString& path, const QStringList& known)
 {
     QStringList names = known;
@@ -23,10 +70,11 @@ QStringList sectionNames(const QString& path, const QStringList& known)
     if (!file.open(QIODevice::ReadOnly))
         return names;
     while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine(64 * 1024)).trimmed();
-        if (!line.startsWith(QLatin1Char('[')) || !line.endsWith(QLatin1Char(']')))
+        const QByteArray line = file.readLine(64 * 1024).trimmed();
+        if (!line.startsWith('[') || !line.endsWith(']'))
             continue;
-        const QString name = line.mid(1, line.size() - 2).trimmed().section(QLatin1Char('/'), 0, 0);
+        const QString name =
+            unescapedSectionName(line.mid(1, line.size() - 2).trimmed()).section(QLatin1Char('/'), 0, 0);
         if (!name.isEmpty() && !names.contains(name))
             names << name;
     }

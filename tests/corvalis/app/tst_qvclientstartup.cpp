@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTest>
 
 using TestSupport::XvfbDisplay;
@@ -24,6 +25,8 @@ private slots:
     void missingSettingsFile();
     void unreadableUserSettingsStopsBeforeTheOthers();
     void unreadableClientSettingsIsLoggedWithItsFlags();
+    void oneKeyMissingFromAppConfKeepsEverythingElse();
+    void damagedServerListBesideAnAccountStarts();
     void startsWithFreshLogsAndTakesMessagesOfLaterStarts();
     void terminationSignalEndsTheProgramAsExitDoes();
 
@@ -179,6 +182,75 @@ void TestQvclientStartup::unreadableClientSettingsIsLoggedWithItsFlags()
     QVERIFY(!lines.isEmpty());
     QVERIFY2(lines.last().contains("<Warning> Error: Unable to read torrent clients settings; QFlags(0x2)"),
              qPrintable(lines.last()));
+}
+
+// app.conf of a user who linked the built-in client and keeps torrents in folders of their
+// own, with one line gone: that setting alone takes its default, and the user is told.
+void TestQvclientStartup::oneKeyMissingFromAppConfKeepsEverythingElse()
+{
+    seedConfiguration();
+    const QString films = m_home->path() + "/Films";
+    QVERIFY(QDir().mkpath(films));
+    const QByteArray content = "[general_settings]\nlast_update=2025-02-01T10:00:00Z\nupdate_mode=1\n"
+                               "launch_at_startup=false\nsilent_start=false\nshow_tray_notifications=true\n"
+                               "show_connection_errors=true\nuse_builtin_client=true\nuse_tunnel=true\n\n"
+                               "[connection_settings]\nserver_selection=1\nserver_row=2\n\n"
+                               "[client_settings]\nselected_client=0\nwizard_completed=true\n\n"
+                               "[torrents_settings]\nsave_path=" + films.toUtf8() + "\n"
+                               "Myz20Film.torrent=" + films.toUtf8() + "/mine\n\n"
+                               "[statistics_settings]\n\n"
+                               "[misc_settings]\nfirst_run=false\nclose_dialog_always_ask=false\n"
+                               "client_restart_dialog_always_ask=true\n";
+    const QString appConf = configDir() + "/app.conf";
+    writeFile(appConf, content);
+    QVERIFY(QFile::setPermissions(appConf, QFile::ReadOwner | QFile::WriteOwner));
+
+    startClient({}, &m_display);
+    const auto trayMessages = [this] {
+        QStringList messages;
+        for (const QString& line : logLines("applog.txt")) {
+            if (line.contains("Tray message: "))
+                messages << line.mid(line.indexOf("Tray message: ") + 14);
+        }
+        return messages;
+    };
+    QVERIFY2(TestSupport::waitUntil([&] { return !trayMessages().isEmpty(); }, 15000),
+             qPrintable(logLines("applog.txt").join('\n')));
+    QCOMPARE(trayMessages(), QStringList{"Settings reset: Some settings could not be read and are back at their "
+                                         "defaults: statistics_enabled. Please check them."});
+
+    QSettings stored(appConf, QSettings::IniFormat);
+    QCOMPARE(stored.value("general_settings/launch_at_startup").toString(), QString("false"));
+    QCOMPARE(stored.value("general_settings/update_mode").toInt(), 1);
+    QCOMPARE(stored.value("general_settings/use_builtin_client").toString(), QString("true"));
+    QCOMPARE(stored.value("connection_settings/server_row").toInt(), 2);
+    QCOMPARE(stored.value("client_settings/wizard_completed").toString(), QString("true"));
+    QCOMPARE(stored.value("torrents_settings/save_path").toString(), films);
+    QCOMPARE(stored.value("torrents_settings/Myz20Film.torrent").toString(), films + "/mine");
+    QCOMPARE(stored.value("misc_settings/first_run").toString(), QString("false"));
+    QCOMPARE(stored.value("statistics_settings/statistics_enabled").toString(), QString("true"));
+    QCOMPARE(QFile::permissions(appConf) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    // Start at login stays off: no autostart entry.
+    QCOMPARE(QDir(m_home->configHome() + "/autostart").entryList(QDir::Files), QStringList());
+}
+
+// A user whose server list got damaged still starts, signed in; the service's list follows.
+void TestQvclientStartup::damagedServerListBesideAnAccountStarts()
+{
+    seedConfiguration();
+    writeFile(configDir() + "/user.conf",
+              "[serversList]\nserver0\\address=127.0.0.2\nserver0\\name=A\nserver0\\port=twenty-two\n"
+              "[service]\nupdate_server=ftp://127.0.0.1\nverify_server=https://127.0.0.1:8443\n"
+              "[account]\nlogin=ssh-user\npassword=ssh-secret\nqv_login=me\n"
+              "qv_password=0123456789abcdef0123456789abcdef\n");
+    QProcess* client = startClient({}, &m_display);
+    QVERIFY2(TestSupport::waitUntil([&] {
+        return logLines("applog.txt").join('\n').contains("The server list of the user settings is damaged");
+    }, 15000), qPrintable(logLines("applog.txt").join('\n')));
+    QVERIFY(m_display.waitForWindow("^Error$", 1000).isEmpty());
+    QVERIFY(client->state() == QProcess::Running);
+    QVERIFY(logLines("applog.txt").join('\n').contains("Server port at section #0 not found"));
 }
 
 void TestQvclientStartup::startsWithFreshLogsAndTakesMessagesOfLaterStarts()

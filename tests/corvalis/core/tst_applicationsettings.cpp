@@ -79,12 +79,18 @@ bool holdsDefaults(const ApplicationSettings& settings)
     const auto t = settings.torrentsParams();
     const auto s = settings.statisticsParams();
     const auto m = settings.miscParams();
-    return g.lastUpdate.toMSecsSinceEpoch() == 0 && g.updateMode == 0 && g.launchAtStartup && !g.silentStart
+    return g.lastUpdate.toMSecsSinceEpoch() == 0 && g.updateMode == 0 && !g.launchAtStartup && !g.silentStart
         && g.showTrayNotifications && !g.showConnectionErrors && !g.useBuiltinClient && g.useTunnel
         && c.serverSelection == 0 && c.serverRow == 0 && cl.selectedClient == 0 && !cl.wizardCompleted
         && t.savePath == ApplicationSettings::defaultSavePath() && t.torrentSavePaths.isEmpty()
         && s.statisticsEnabled && m.firstRun && m.closeDialogAlwaysAsk && m.clientRestartDialogAlwaysAsk;
 }
+
+// Every key that a complete file holds, in the order they are read.
+const QStringList requiredKeys = {"last_update", "update_mode", "launch_at_startup", "silent_start",
+                                  "show_tray_notifications", "show_connection_errors", "server_selection",
+                                  "server_row", "selected_client", "wizard_completed", "statistics_enabled",
+                                  "first_run", "close_dialog_always_ask", "client_restart_dialog_always_ask"};
 
 } // namespace
 
@@ -100,6 +106,8 @@ private slots:
     void readValid();
     void damagedFileRebuilt_data();
     void damagedFileRebuilt();
+    void oneBadValueKeepsTheRest_data();
+    void oneBadValueKeepsTheRest();
     void olderDamagedCopyReplaced();
     void damagedCopyImpossible();
     void acceptedValues_data();
@@ -160,7 +168,9 @@ void TestApplicationSettings::missingFileGetsDefaults()
     QCOMPARE(file.childGroups(),
              (QStringList{"client_settings", "connection_settings", "general_settings", "misc_settings",
                           "statistics_settings", "torrents_settings"}));
-    QCOMPARE(file.value("general_settings/launch_at_startup").toString(), QString("true"));
+    // Start at login is off until the user turns it on.
+    QCOMPARE(file.value("general_settings/launch_at_startup").toString(), QString("false"));
+    QVERIFY(m_settings->resetKeys().isEmpty());
     QCOMPARE(file.value("client_settings/selected_client").toInt(), 0);
     QCOMPARE(file.value("torrents_settings/save_path").toString(), ApplicationSettings::defaultSavePath());
 }
@@ -186,53 +196,164 @@ void TestApplicationSettings::readValid()
     QCOMPARE(readFile(path()), content); // a file that reads is not rewritten
 }
 
+// A file that holds nothing readable: every value takes its default and is named, and what
+// the file held is kept beside it when it held anything.
 void TestApplicationSettings::damagedFileRebuilt_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("keptAside");
 
-    QTest::newRow("show_connection_errors missing")
-        << customWith("general_settings", "show_connection_errors", QByteArray());
-    QTest::newRow("last_update missing") << customWith("general_settings", "last_update", QByteArray());
-    QTest::newRow("update_mode not a number") << customWith("general_settings", "update_mode", "update_mode=auto");
-    QTest::newRow("update_mode beyond int")
-        << customWith("general_settings", "update_mode", "update_mode=99999999999");
-    QTest::newRow("server_row missing") << customWith("connection_settings", "server_row", QByteArray());
-    QTest::newRow("server_selection list") << customWith("connection_settings", "server_selection",
-                                                         "server_selection=1, 2");
-    // A client type this version does not know.
-    QTest::newRow("selected_client=6") << customWith("client_settings", "selected_client", "selected_client=6");
-    QTest::newRow("selected_client=-1") << customWith("client_settings", "selected_client", "selected_client=-1");
-    QTest::newRow("selected_client wrapping to 1")
-        << customWith("client_settings", "selected_client", "selected_client=4294967297");
-    QTest::newRow("wizard_completed missing") << customWith("client_settings", "wizard_completed", QByteArray());
-    QTest::newRow("statistics_enabled missing")
-        << customWith("statistics_settings", "statistics_enabled", QByteArray());
-    QTest::newRow("close_dialog_always_ask missing")
-        << customWith("misc_settings", "close_dialog_always_ask", QByteArray());
-    QTest::newRow("empty file") << QByteArray("");
-    QTest::newRow("binary bytes") << QByteArray("\x00\x01\xff\xfe[general_settings\x00\n\x80=\x81\x00", 18);
-    QTest::newRow("text of another program") << QByteArray("#!/bin/sh\necho hello\n");
+    QTest::newRow("empty file") << QByteArray("") << false;
+    QTest::newRow("binary bytes") << QByteArray("\x00\x01\xff\xfe[general_settings\x00\n\x80=\x81\x00", 18) << true;
+    QTest::newRow("text of another program") << QByteArray("#!/bin/sh\necho hello\n") << true;
 }
 
 void TestApplicationSettings::damagedFileRebuilt()
 {
     QFETCH(QByteArray, content);
+    QFETCH(bool, keptAside);
     QVERIFY(writeFile(path(), content));
     QVERIFY(m_settings->read(path()));
     QVERIFY(!m_settings->errorOccurred());
     QVERIFY(holdsDefaults(*m_settings));
+    QCOMPARE(m_settings->resetKeys(), requiredKeys);
 
-    QCOMPARE(readFile(path() + ".damaged"), content);
+    QCOMPARE(QFile::exists(path() + ".damaged"), keptAside);
+    if (keptAside)
+        QCOMPARE(readFile(path() + ".damaged"), content);
     ApplicationSettings reader;
     QVERIFY(reader.read(path()));
     QVERIFY(holdsDefaults(reader));
-    QCOMPARE(readFile(path() + ".damaged"), content); // the fresh file reads: nothing set aside again
+    QVERIFY(reader.resetKeys().isEmpty()); // the file is complete now
+}
+
+// A missing or unreadable value takes its default; every other value of the file stays, and
+// the file, rewritten complete, keeps its mode.
+void TestApplicationSettings::oneBadValueKeepsTheRest_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("replacement");
+
+    QTest::newRow("statistics_enabled missing") << QByteArray("statistics_settings") << QByteArray("statistics_enabled")
+                                                << QByteArray();
+    QTest::newRow("launch_at_startup missing") << QByteArray("general_settings") << QByteArray("launch_at_startup")
+                                               << QByteArray();
+    QTest::newRow("show_connection_errors missing") << QByteArray("general_settings")
+                                                    << QByteArray("show_connection_errors") << QByteArray();
+    QTest::newRow("update_mode not a number") << QByteArray("general_settings") << QByteArray("update_mode")
+                                              << QByteArray("update_mode=auto");
+    // A client type this version does not know.
+    QTest::newRow("selected_client=6") << QByteArray("client_settings") << QByteArray("selected_client")
+                                       << QByteArray("selected_client=6");
+    QTest::newRow("wizard_completed missing") << QByteArray("client_settings") << QByteArray("wizard_completed")
+                                              << QByteArray();
+    QTest::newRow("server_row list") << QByteArray("connection_settings") << QByteArray("server_row")
+                                     << QByteArray("server_row=1, 2");
+    QTest::newRow("first_run not a truth value") << QByteArray("misc_settings") << QByteArray("first_run")
+                                                 << QByteArray("first_run=perhaps");
+    QTest::newRow("last_update missing") << QByteArray("general_settings") << QByteArray("last_update")
+                                         << QByteArray();
+    QTest::newRow("update_mode beyond int") << QByteArray("general_settings") << QByteArray("update_mode")
+                                            << QByteArray("update_mode=99999999999");
+    QTest::newRow("server_row missing") << QByteArray("connection_settings") << QByteArray("server_row")
+                                        << QByteArray();
+    QTest::newRow("server_selection list") << QByteArray("connection_settings") << QByteArray("server_selection")
+                                           << QByteArray("server_selection=1, 2");
+    QTest::newRow("selected_client=-1") << QByteArray("client_settings") << QByteArray("selected_client")
+                                        << QByteArray("selected_client=-1");
+    QTest::newRow("selected_client wrapping to 1") << QByteArray("client_settings") << QByteArray("selected_client")
+                                                   << QByteArray("selected_client=4294967297");
+    QTest::newRow("close_dialog_always_ask missing") << QByteArray("misc_settings")
+                                                     << QByteArray("close_dialog_always_ask") << QByteArray();
+}
+
+void TestApplicationSettings::oneBadValueKeepsTheRest()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, replacement);
+    QList<Section> sections = customSections();
+    sections[3].lines = {"save_path=" + m_dir->path().toUtf8(), "Myz20File.torrent=/data/one"};
+    // The complete file under a name of its own: the settings class keeps what it parsed of a
+    // file, and would not notice a rewrite of the same size within the same millisecond.
+    const QString completePath = m_dir->filePath("complete.conf");
+    QVERIFY(writeFile(completePath, render(sections)));
+    ApplicationSettings full;
+    QVERIFY(full.read(completePath));
+    const QByteArray content = customWith(section, key, replacement).replace(
+        "[torrents_settings]\n", "[torrents_settings]\nsave_path=" + m_dir->path().toUtf8() + "\nMyz20File.torrent=/data/one\n");
+    QVERIFY(writeFile(path(), content));
+    QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+
+    QVERIFY(m_settings->read(path()));
+    // Each record as it was, but for the one value, which has its default.
+    ApplicationSettings::GeneralParams general = full.generalParams();
+    ApplicationSettings::ConnectionParams connection = full.connectionParams();
+    ApplicationSettings::ClientParams client = full.clientParams();
+    ApplicationSettings::StatisticsParams statistics = full.statisticsParams();
+    ApplicationSettings::MiscParams misc = full.miscParams();
+    if (key == "statistics_enabled")
+        statistics.statisticsEnabled = true;
+    if (key == "launch_at_startup")
+        general.launchAtStartup = false;
+    if (key == "show_connection_errors")
+        general.showConnectionErrors = false;
+    if (key == "update_mode")
+        general.updateMode = 0;
+    if (key == "selected_client")
+        client.selectedClient = 0;
+    if (key == "wizard_completed")
+        client.wizardCompleted = false;
+    if (key == "server_row")
+        connection.serverRow = 0;
+    if (key == "server_selection")
+        connection.serverSelection = 0;
+    if (key == "first_run")
+        misc.firstRun = true;
+    if (key == "close_dialog_always_ask")
+        misc.closeDialogAlwaysAsk = true;
+    if (key == "last_update")
+        general.lastUpdate = QDateTime::fromMSecsSinceEpoch(0);
+    QCOMPARE(m_settings->resetKeys(), QStringList{QString::fromLatin1(key)});
+    // What was there but unreadable is kept beside the file; a missing line loses nothing.
+    QCOMPARE(QFile::exists(path() + ".damaged"), !replacement.isEmpty());
+    if (!replacement.isEmpty())
+        QCOMPARE(readFile(path() + ".damaged"), content);
+    const ApplicationSettings::GeneralParams read = m_settings->generalParams();
+    QCOMPARE(read.lastUpdate, general.lastUpdate);
+    QCOMPARE(read.updateMode, general.updateMode);
+    QCOMPARE(read.launchAtStartup, general.launchAtStartup);
+    QCOMPARE(read.silentStart, general.silentStart);
+    QCOMPARE(read.showTrayNotifications, general.showTrayNotifications);
+    QCOMPARE(read.showConnectionErrors, general.showConnectionErrors);
+    QCOMPARE(read.useBuiltinClient, general.useBuiltinClient);
+    QCOMPARE(read.useTunnel, general.useTunnel);
+    QCOMPARE(m_settings->connectionParams().serverSelection, connection.serverSelection);
+    QCOMPARE(m_settings->connectionParams().serverRow, connection.serverRow);
+    QCOMPARE(m_settings->clientParams().selectedClient, client.selectedClient);
+    QCOMPARE(m_settings->clientParams().wizardCompleted, client.wizardCompleted);
+    QCOMPARE(m_settings->torrentsParams().savePath, m_dir->path());
+    QCOMPARE(m_settings->torrentsParams().torrentSavePaths, full.torrentsParams().torrentSavePaths);
+    QCOMPARE(m_settings->statisticsParams().statisticsEnabled, statistics.statisticsEnabled);
+    QCOMPARE(m_settings->miscParams().firstRun, misc.firstRun);
+    QCOMPARE(m_settings->miscParams().closeDialogAlwaysAsk, misc.closeDialogAlwaysAsk);
+    QCOMPARE(m_settings->miscParams().clientRestartDialogAlwaysAsk, misc.clientRestartDialogAlwaysAsk);
+
+    // Rewritten complete, still the user's alone.
+    QCOMPARE(QFile::permissions(path()) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+    ApplicationSettings reader;
+    QVERIFY(reader.read(path()));
+    QVERIFY(reader.resetKeys().isEmpty());
+    QCOMPARE(reader.generalParams().silentStart, general.silentStart);
+    QCOMPARE(reader.clientParams().wizardCompleted, client.wizardCompleted);
 }
 
 void TestApplicationSettings::olderDamagedCopyReplaced()
 {
     QVERIFY(writeFile(path() + ".damaged", "older damaged copy"));
-    const QByteArray content = customWith("misc_settings", "first_run", QByteArray());
+    const QByteArray content = customWith("misc_settings", "first_run", "first_run=perhaps");
     QVERIFY(writeFile(path(), content));
     QVERIFY(m_settings->read(path()));
     QCOMPARE(readFile(path() + ".damaged"), content);
@@ -240,13 +361,17 @@ void TestApplicationSettings::olderDamagedCopyReplaced()
 
 void TestApplicationSettings::damagedCopyImpossible()
 {
-    // A folder in the way of the copy: the damaged file must then stay as it is.
+    // A folder in the way of the copy: the damaged file must then stay as it is, and memory
+    // holds every value that could be read.
     QVERIFY(QDir().mkpath(path() + ".damaged/inside"));
-    const QByteArray content = customWith("general_settings", "silent_start", QByteArray());
+    const QByteArray content = customWith("general_settings", "silent_start", "silent_start=maybe");
     QVERIFY(writeFile(path(), content));
     QVERIFY(m_settings->read(path()));
     QVERIFY(m_settings->errorOccurred());
-    QVERIFY(holdsDefaults(*m_settings));
+    QCOMPARE(m_settings->resetKeys(), QStringList{"silent_start"});
+    QVERIFY(!m_settings->generalParams().silentStart);
+    QCOMPARE(m_settings->generalParams().updateMode, 2);
+    QVERIFY(m_settings->clientParams().wizardCompleted);
     QCOMPARE(readFile(path()), content);
 }
 
@@ -274,6 +399,7 @@ void TestApplicationSettings::acceptedValues()
     QVERIFY(writeFile(path(), content));
     QVERIFY(m_settings->read(path()));
     QVERIFY(!QFile::exists(path() + ".damaged"));
+    QVERIFY(m_settings->resetKeys().isEmpty());
     QCOMPARE(readFile(path()), content);
     if (key == "selected_client")
         QCOMPARE(m_settings->clientParams().selectedClient, line.mid(line.indexOf('=') + 1).toInt());
@@ -431,12 +557,9 @@ void TestApplicationSettings::deliveredTemplate()
     QVERIFY(writeFile(path(), content));
     QVERIFY(m_settings->read(path()));
     QVERIFY(!QFile::exists(path() + ".damaged"));
+    QVERIFY(m_settings->resetKeys().isEmpty());
     QCOMPARE(readFile(path()), content); // read as it is, not rebuilt
-    // The defaults, except that the program does not register itself at login.
-    QVERIFY(!m_settings->generalParams().launchAtStartup);
-    ApplicationSettings::GeneralParams general = m_settings->generalParams();
-    general.launchAtStartup = true;
-    m_settings->setGeneralParams(general);
+    // The defaults, start at login off included: the file and the program agree.
     QVERIFY(holdsDefaults(*m_settings));
 }
 

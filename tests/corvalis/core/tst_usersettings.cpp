@@ -130,6 +130,8 @@ private slots:
     void readValid();
     void readErrors_data();
     void readErrors();
+    void damagedServerListBesideAReadableAccount_data();
+    void damagedServerListBesideAReadableAccount();
     void optionalServerKeys_data();
     void optionalServerKeys();
     void localizedNames_data();
@@ -299,6 +301,47 @@ void TestUserSettings::readErrors()
     QCOMPARE(m_settings->errorString(), error);
     QCOMPARE(m_settings->errorOccurred(), !error.isEmpty());
     QCOMPARE(m_settings->serverList().size(), serversRead);
+}
+
+// The service sends its server list at every start: a damaged list in the file must not stop
+// a user whose account is there from starting. What reads of the list is kept.
+void TestUserSettings::damagedServerListBesideAReadableAccount_data()
+{
+    QTest::addColumn<QByteArray>("servers");
+    QTest::addColumn<QByteArray>("account");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("serversRead");
+
+    const QByteArray head = "[serversList]\n";
+    const QByteArray full = "[account]\nlogin=ssh-user\npassword=ssh-secret\nqv_login=me\nqv_password=d1g35t\n";
+    QTest::newRow("no server sections") << QByteArray() << full << "Server sections not found" << 0;
+    QTest::newRow("port abc, later sections read")
+        << head + serverSection(0, "address=h\nname=A\nport=abc") + goodServer(1) << full
+        << "Server port at section #0 not found" << 1;
+    QTest::newRow("gap in numbering") << head + goodServer(0) + goodServer(2) << full
+                                      << "Server address at section #1 not found" << 1;
+    QTest::newRow("binary server section")
+        << head + "server0\\address=\x01\xff" + QByteArray(1, '\0') + "\nserver0\\port=\xfe\n" << full
+        << "Server C-name at section #0 not found" << 0;
+    QTest::newRow("service account only") << head + serverSection(0, "name=A")
+                                          << QByteArray("[account]\nqv_login=me\nqv_password=d1g35t\n")
+                                          << "Server address at section #0 not found" << 0;
+}
+
+void TestUserSettings::damagedServerListBesideAReadableAccount()
+{
+    QFETCH(QByteArray, servers);
+    QFETCH(QByteArray, account);
+    QFETCH(QString, error);
+    QFETCH(int, serversRead);
+    QVERIFY(writeFile(path(), servers + serviceSection + account));
+    QVERIFY(m_settings->open(path()));
+    QVERIFY(m_settings->read());
+    QCOMPARE(m_settings->errorString(), error); // for the log
+    QCOMPARE(m_settings->serverList().size(), serversRead);
+    QCOMPARE(m_settings->account().qvLogin, QString("me"));
+    QCOMPARE(m_settings->account().qvPassword, QString("d1g35t"));
+    QCOMPARE(m_settings->service().verifyServer, QUrl("https://127.0.0.1:8443"));
 }
 
 void TestUserSettings::optionalServerKeys_data()

@@ -8,6 +8,7 @@
 
 #include "support/fakeclients.h"
 #include "support/files.h"
+#include "support/ftpfixture.h"
 #include "support/recordingrestarts.h"
 #include "support/recordingurlopener.h"
 #include "support/scripteddialogs.h"
@@ -23,6 +24,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 using Core::ApplicationSettings;
 using MvpCore::ClientModel;
@@ -63,6 +66,8 @@ private slots:
     void clientThatIgnoresSignals_data();
     void clientThatIgnoresSignals();
     void installClient();
+    void downloadClientInstaller();
+    void downloadFolderIsPrivateToTheRun();
     void builtinProxyWithoutTunnel();
 
 private:
@@ -203,6 +208,66 @@ void TestClientModel::installClient()
     QVERIFY(model.installClient(VuzeClient));
     QCOMPARE(TestSupport::readFile(opened).trimmed(), installer.toUtf8());
     QFile::remove(installer);
+}
+
+// The client page's download of an installer: the small file that opens the session, then
+// the installer with its progress, from the update account over FTP.
+void TestClientModel::downloadClientInstaller()
+{
+    TestSupport::FtpFixture server;
+    server.setLoginFolderIsRoot(true);
+    QVERIFY(server.addFile("qv/null.txt", QByteArray()));
+    QByteArray installer;
+    for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i)
+        installer += char(i * 7 % 251);
+    QVERIFY(server.addFile("qv/client/linux/vuze/vuze.tar.gz", installer));
+    QVERIFY2(server.start(TestSupport::freeTcpPort()), qPrintable(server.errorString()));
+    ClientModel::Probes probes = m_restarts.probes(m_settings->configDir());
+    probes.ftpParams = {QStringLiteral("127.0.0.1"), server.port(), TestSupport::FtpFixture::user,
+                        TestSupport::FtpFixture::password};
+    ClientModel model(m_dialogs.get(), probes);
+    QSignalSpy finished(&model, &ClientModel::downloadFinished);
+    QSignalSpy failed(&model, &ClientModel::downloadErrorOccurred);
+    QSignalSpy progress(&model, &ClientModel::downloadProgressChanged);
+
+    model.downloadClient(VuzeClient);
+    QVERIFY(TestSupport::waitUntil([&] { return finished.count() + failed.count() > 0; }, 30000));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(TestSupport::readFile(model.installerPath(VuzeClient)), installer);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toLongLong(), qint64(installer.size()));
+    QCOMPARE(progress.last().at(1).toLongLong(), qint64(installer.size()));
+
+    // An installer the server does not have: the page hears why.
+    model.downloadClient(UTorrentClient);
+    QVERIFY(TestSupport::waitUntil([&] { return finished.count() + failed.count() > 1; }, 30000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(failed.count(), 1);
+    QVERIFY2(!failed.first().first().toString().isEmpty(), "no reason given");
+    QVERIFY(!QFile::exists(model.installerPath(UTorrentClient)));
+}
+
+// The installer is run from where it was stored: a folder of a fixed name in the shared
+// temporary folder would let another local user put one of theirs there first.
+void TestClientModel::downloadFolderIsPrivateToTheRun()
+{
+    QString first;
+    {
+        ClientModel model(m_dialogs.get(), m_restarts.probes(m_settings->configDir()));
+        first = model.downloadDirPath();
+        QVERIFY(!first.isEmpty());
+        QVERIFY2(first.startsWith(m_settings->home().runtimeDir() + "/corvalis-download-"), qPrintable(first));
+        const QFileInfo folder(first);
+        QVERIFY(folder.isDir() && !folder.isSymLink());
+        QCOMPARE(folder.ownerId(), uint(::geteuid()));
+        QCOMPARE(folder.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(model.installerPath(VuzeClient).startsWith(first + "/"));
+        ClientModel other(m_dialogs.get(), m_restarts.probes(m_settings->configDir()));
+        QVERIFY(other.downloadDirPath() != first);
+    }
+    QVERIFY(!QFileInfo::exists(first)); // gone with the model
 }
 
 void TestClientModel::builtinProxyWithoutTunnel()

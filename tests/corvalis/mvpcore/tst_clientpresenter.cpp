@@ -11,8 +11,10 @@
 #include "support/scripteddialogs.h"
 #include "support/tempprogramsettings.h"
 #include "support/testclientview.h"
+#include "support/torrentfile.h"
 #include "support/waits.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,6 +48,10 @@ private slots:
     void torrentFileWithAnExternalClient();
     void stubbornClientToldBeforeTheRestart();
     void magnetDialog();
+    void fileThatIsNoTorrentIsRefusedWithTheReason_data();
+    void fileThatIsNoTorrentIsRefusedWithTheReason();
+    void magnetWithoutInfoHashIsRefusedAtOnce_data();
+    void magnetWithoutInfoHashIsRefusedAtOnce();
     void statisticsOnlyForTheBuiltinClient();
 
 private:
@@ -225,8 +231,13 @@ void TestClientPresenter::finishingTheWizard()
             expected << m_clients->executablePath(type);
     }
     QCOMPARE(launch.processes, expected);
-    QVERIFY(launch.processes.first().startsWith(QCoreApplication::applicationFilePath()));
-    QCOMPARE(launch.application, QCoreApplication::applicationFilePath());
+    // This program's own command line, whose program is this program, however its folder
+    // was reached (a build folder behind a link, say): compared by real paths.
+    QCOMPARE(launch.processes.first(), QCoreApplication::arguments().join(QLatin1Char(' ')));
+    QCOMPARE(QFileInfo(QCoreApplication::arguments().first()).canonicalFilePath(),
+             QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    QCOMPARE(QFileInfo(launch.application).canonicalFilePath(),
+             QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     QVERIFY(launch.arguments.isEmpty());
     QCOMPARE(m_restarts.quits, 1);
 }
@@ -336,6 +347,78 @@ void TestClientPresenter::magnetDialog()
     QCOMPARE(folder.kind, ScriptedDialogs::Kind::Folder);
     QCOMPARE(folder.title, QStringLiteral("Choose path to save the torrent"));
     QCOMPARE(folder.folder, ApplicationSettings::instance()->torrentsParams().savePath);
+}
+
+// A file that is no torrent is answered with what is wrong with it, not as a torrent that is
+// already queued, and no folder is asked for.
+void TestClientPresenter::fileThatIsNoTorrentIsRefusedWithTheReason_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message"); // its start
+    const QByteArray torrent = TestSupport::TorrentFile::make("cut", "content of cut").bytes;
+    QTest::newRow("empty") << QByteArray("") << "The file \"input.torrent\" is empty; it is not a torrent file.";
+    QTest::newRow("truncated") << torrent.left(torrent.size() / 2)
+                               << "The file \"input.torrent\" is not a torrent file (";
+    QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n not a torrent at all")
+                             << "The file \"input.torrent\" is not a torrent file (";
+    QTest::newRow("bencoded, no info") << QByteArray("d8:announce3:urle")
+                                       << "The file \"input.torrent\" is not a torrent file (";
+}
+
+void TestClientPresenter::fileThatIsNoTorrentIsRefusedWithTheReason()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    makePresenter();
+    const QString file = m_settings->home().path() + QStringLiteral("/input.torrent");
+    QVERIFY(TestSupport::writeFile(file, content));
+    m_dialogs->answerFile(file);
+    emit m_view->viewSignals()->openTorrent();
+
+    QCOMPARE(m_dialogs->requests().size(), 2);
+    const ScriptedDialogs::Request box = m_dialogs->lastRequest();
+    QCOMPARE(box.kind, ScriptedDialogs::Kind::Message);
+    QCOMPARE(box.title, QStringLiteral("Warning"));
+    QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
+    QVERIFY2(!box.text.contains(QStringLiteral("already queued")), qPrintable(box.text));
+}
+
+// A link that names no torrent is refused before the folder is asked for, with the reason,
+// whether it was typed into the page or handed to the program.
+void TestClientPresenter::magnetWithoutInfoHashIsRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("handedOver");
+    QTest::addColumn<QString>("message");
+    const QString noHash = QStringLiteral("The magnet link names no valid info-hash: its \"xt=urn:btih:\" part is "
+                                          "missing or damaged.");
+    const QString notMagnet = QStringLiteral("This is not a magnet link: a magnet link begins with \"magnet:?\".");
+    QTest::newRow("base32 too short, typed") << "magnet:?xt=urn:btih:ABCDEFGHIJKLMNOPQRSTUVWX" << false << noHash;
+    QTest::newRow("hex with a stray letter, typed")
+        << "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef0123456g" << false << noHash;
+    QTest::newRow("no xt, handed over") << "magnet:?dn=name&tr=http://t.example/announce" << true << noHash;
+    QTest::newRow("all zeros, handed over") << "magnet:?xt=urn:btih:" + QString(40, '0') << true << noHash;
+    QTest::newRow("not a magnet link, typed") << "https://example.invalid/file.torrent" << false << notMagnet;
+}
+
+void TestClientPresenter::magnetWithoutInfoHashIsRefusedAtOnce()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, handedOver);
+    QFETCH(QString, message);
+    makePresenter();
+    m_dialogs->answerFolder(m_settings->home().path());
+    if (handedOver) {
+        m_presenter->openMagnetUri(link);
+    } else {
+        m_dialogs->answerText(link);
+        emit m_view->viewSignals()->addMagnetUri();
+    }
+    const ScriptedDialogs::Request box = m_dialogs->lastRequest();
+    QCOMPARE(box.kind, ScriptedDialogs::Kind::Message);
+    QCOMPARE(box.title, QStringLiteral("Warning"));
+    QCOMPARE(box.text, message);
+    QCOMPARE(m_dialogs->pendingAnswerCount(), 1); // the folder was never asked for
 }
 
 void TestClientPresenter::statisticsOnlyForTheBuiltinClient()

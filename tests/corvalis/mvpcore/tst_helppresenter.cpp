@@ -318,10 +318,19 @@ void TestHelpPresenter::supportQuestionArrivesIntact()
     const QString question = QStringLiteral(
         "a=1&b=2 + 100% sure? Grüße aus Köln, ñandú, 日本語\nline two & done=yes");
 
+    m_dialogs->answerMessage(IDialogs::Ok);
     emit m_view->carrier.sendDataTriggered(question);
 
+    // On its way, the question can be sent once only, and stays in the editor.
+    QVERIFY(m_view->sending);
+    QCOMPARE(m_view->questionsCleared, 0);
     QVERIFY(TestSupport::waitForCount(sent, 1, replyTimeoutMs));
     QCOMPARE(sent.first().first().toBool(), true);
+    QVERIFY(!m_view->sending);
+    QCOMPARE(m_view->questionsCleared, 1);
+    QCOMPARE(m_dialogs->requests().size(), 1);
+    QCOMPARE(m_dialogs->lastRequest().title, QStringLiteral("Sending support data"));
+    QCOMPARE(m_dialogs->lastRequest().text, QStringLiteral("Your data sended to support successfully"));
     const ServiceFixture::SupportSubmission submission = m_service.supportSubmissions().last();
     QCOMPARE(submission.userText, question);
     QCOMPARE(submission.account, accountName);
@@ -331,18 +340,23 @@ void TestHelpPresenter::supportQuestionArrivesIntact()
              (QStringList{"login", "password", "qv_version", "os_version", "user_text"}));
 }
 
+// A question that did not go out stays in the editor, and the message says why.
 void TestHelpPresenter::failedSupportQuestionIsReportedAndNotStored_data()
 {
     QTest::addColumn<bool>("trusted");
     QTest::addColumn<QString>("password");
-    QTest::newRow("untrusted service (no service-ca.pem)") << false << accountPassword;
-    QTest::newRow("account refused") << true << QStringLiteral("wrong");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("untrusted service (no service-ca.pem)") << false << accountPassword
+                                                           << QStringLiteral("SSL handshake failed");
+    QTest::newRow("account refused") << true << QStringLiteral("wrong")
+                                     << QStringLiteral("the service answered 403 Forbidden");
 }
 
 void TestHelpPresenter::failedSupportQuestionIsReportedAndNotStored()
 {
     QFETCH(bool, trusted);
     QFETCH(QString, password);
+    QFETCH(QString, reason);
     UserSettings::instance()->setAccount(account(password));
     QTemporaryDir withoutCa;
     const std::unique_ptr<HelpPresenter> presenter =
@@ -350,11 +364,20 @@ void TestHelpPresenter::failedSupportQuestionIsReportedAndNotStored()
     QSignalSpy sent(presenter.get(), &HelpPresenter::supportDataSended);
     const qsizetype storedBefore = m_service.supportSubmissions().size();
 
+    m_dialogs->answerMessage(IDialogs::Ok);
     emit m_view->carrier.sendDataTriggered(QStringLiteral("Is anyone there?"));
 
     QVERIFY(TestSupport::waitForCount(sent, 1, replyTimeoutMs));
     QCOMPARE(sent.first().first().toBool(), false);
     QCOMPARE(m_service.supportSubmissions().size(), storedBefore);
+    QCOMPARE(m_view->questionsCleared, 0);
+    QVERIFY(!m_view->sending); // it can be sent again
+    QCOMPARE(m_dialogs->requests().size(), 1);
+    const ScriptedDialogs::Request box = m_dialogs->lastRequest();
+    QCOMPARE(box.title, QStringLiteral("Sending support data"));
+    QVERIFY2(box.text.startsWith(QStringLiteral("Your question could not be sent: ") + reason), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(QStringLiteral("It is still in the form; please send it again later.")),
+             qPrintable(box.text));
 }
 
 QTEST_MAIN(TestHelpPresenter)

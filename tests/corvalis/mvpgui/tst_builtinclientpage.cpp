@@ -6,6 +6,7 @@
 
 #include "core/applicationsettings.h"
 
+#include "support/picturecheck.h"
 #include "support/formdriver.h"
 #include "support/screenshots.h"
 #include "support/scripteddialogs.h"
@@ -666,6 +667,16 @@ void TestBuiltinClientPage::screenshot()
     const QString path = TestSupport::saveScreenshot(m_form.get(), "builtinclient");
     QVERIFY(!path.isEmpty());
     qInfo() << "screenshot:" << path;
+    // The three torrents, the first selected with its information (as far as the tab shows it),
+    // and the figures.
+    TestSupport::PictureCheck picture(path, m_form.get());
+    QVERIFY2(picture.showsRows(TestSupport::findWidget<QTableView>(m_form.get(), "torrentsTableView"), 3),
+             qPrintable(picture.failure()));
+    QVERIFY2(picture.showsRows(TestSupport::findWidget<QTableView>(m_form.get(), "informationTableView"), 3),
+             qPrintable(picture.failure()));
+    for (const char* part : {"dnLabel", "upLabel", "dnsLabel", "upsLabel", "removeButton", "stopButton"})
+        QVERIFY2(picture.shows(TestSupport::findWidget<QWidget>(m_form.get(), part)), qPrintable(picture.failure()));
+    QCOMPARE(TestSupport::findWidget<QLabel>(m_form.get(), "dnsLabel")->text(), QStringLiteral("1.20 MB/s"));
 }
 
 QTEST_MAIN(TestBuiltinClientPage)

@@ -5,6 +5,7 @@
 
 #include "core/applicationsettings.h"
 
+#include "support/picturecheck.h"
 #include "support/capitalstranslator.h"
 #include "support/files.h"
 #include "support/formdriver.h"
@@ -484,14 +485,28 @@ void TestClientWizard::screenshots()
 {
     addClients({Torrent::Client::UTorrentClient, Torrent::Client::VuzeClient});
     QStringList paths;
-    paths << TestSupport::saveScreenshot(m_form.get(), "wizardpage1");
+    // Each picture, and the parts it must show.
+    const auto take = [&](const QString& name, const QList<const char*>& parts) {
+        const QString path = TestSupport::saveScreenshot(m_form.get(), name);
+        paths << path;
+        TestSupport::PictureCheck picture(path, m_form.get());
+        for (const char* part : parts) {
+            if (!picture.shows(TestSupport::findWidget<QWidget>(m_form.get(), QLatin1String(part))))
+                return picture.failure();
+        }
+        return QString();
+    };
+    QString failure = take("wizardpage1", {"qvClientButton", "uTorrentButton", "vuzeButton", "nextButton"});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     click("uTorrentButton");
     click("nextButton");
-    paths << TestSupport::saveScreenshot(m_form.get(), "wizardpage3_finish");
+    failure = take("wizardpage3_finish", {"clientLabel", "finishButton"});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     click("finishButton");
-    paths << TestSupport::saveScreenshot(m_form.get(), "wizardpage3_linked");
+    failure = take("wizardpage3_linked", {"clientLabel", "configureAgainButton"});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     // A client of this platform, and the one with a caution, on a fresh page.
     m_recording.reset();

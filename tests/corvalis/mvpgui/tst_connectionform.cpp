@@ -4,6 +4,7 @@
 
 #include "core/servertablemodel.h"
 
+#include "support/picturecheck.h"
 #include "support/capitalstranslator.h"
 #include "support/guitest.h"
 
@@ -528,6 +529,15 @@ void TestConnectionForm::screenshots()
         QVERIFY(!path.isEmpty());
         qInfo() << "screenshot:" << path;
     }
+    // Asked at start-up: the servers and the choice among them; automatic: the table too,
+    // not to be chosen from.
+    for (const QString& path : paths) {
+        TestSupport::PictureCheck picture(path, m_form.get());
+        QVERIFY2(picture.showsRows(table(), m_model->rowCount()), qPrintable(picture.failure()));
+        for (const char* part : {"autoServerRadioButton", "manualServerRadioButton", "serversComboBox", "applyButton"})
+            QVERIFY2(picture.shows(widget(part)), qPrintable(picture.failure()));
+    }
+    QVERIFY(!table()->isEnabled());
 }
 
 CORVALIS_XVFB_TEST_MAIN(TestConnectionForm)

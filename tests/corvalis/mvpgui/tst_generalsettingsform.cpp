@@ -7,6 +7,7 @@
 #include "mvpcore/generalsettingsmodel.h"
 #include "mvpcore/generalsettingspresenter.h"
 
+#include "support/picturecheck.h"
 #include "support/guitest.h"
 #include "support/tempappsettings.h"
 
@@ -260,7 +261,12 @@ void TestGeneralSettingsForm::lastCheck()
     QCOMPARE(version->pos(), QPoint(left, 23));
     QVERIFY(!m_form->silentStart());
     QCOMPARE(m_form->updateMode(), GeneralSettingsModel::AskUpdate);
-    QVERIFY(!TestSupport::saveScreenshot(m_form.get(), screenshot).isEmpty());
+    const QString path = TestSupport::saveScreenshot(m_form.get(), screenshot);
+    QVERIFY(!path.isEmpty());
+    // The version and the last check as told, and the choices below them.
+    TestSupport::PictureCheck picture(path, m_form.get());
+    for (const char* part : {"currentVersionLabel", "lastUpdateLabel", "autoUpdateCaptionLabel", "startupCaptionLabel"})
+        QVERIFY2(picture.shows(child<QWidget>(part)), qPrintable(picture.failure()));
 }
 
 void TestGeneralSettingsForm::designerConnections_data()

@@ -2,6 +2,7 @@
 // that lose their underline under the pointer, the question sent as typed and then cleared.
 #include "mvpgui/helpform.h"
 
+#include "support/picturecheck.h"
 #include "support/guitest.h"
 
 #include <QApplication>
@@ -29,8 +30,8 @@ private slots:
     void widgetsAndTexts();
     void versionAndLastCheck_data();
     void versionAndLastCheck();
-    void sendEmitsTheTextAndEmptiesTheEditor_data();
-    void sendEmitsTheTextAndEmptiesTheEditor();
+    void sendEmitsTheTextAndKeepsItUntilTaken_data();
+    void sendEmitsTheTextAndKeepsItUntilTaken();
     void nothingToSendWithoutAQuestion();
     void buttonsEmit_data();
     void buttonsEmit();
@@ -119,7 +120,7 @@ void TestHelpForm::versionAndLastCheck()
     QCOMPARE(child<QLabel>("lastUpdateLabel")->text(), shown);
 }
 
-void TestHelpForm::sendEmitsTheTextAndEmptiesTheEditor_data()
+void TestHelpForm::sendEmitsTheTextAndKeepsItUntilTaken_data()
 {
     QTest::addColumn<QString>("question");
 
@@ -129,7 +130,7 @@ void TestHelpForm::sendEmitsTheTextAndEmptiesTheEditor_data()
     QTest::newRow("two lines") << "first line\nsecond line";
 }
 
-void TestHelpForm::sendEmitsTheTextAndEmptiesTheEditor()
+void TestHelpForm::sendEmitsTheTextAndKeepsItUntilTaken()
 {
     QFETCH(QString, question);
     QSignalSpy sent(m_form->viewSignals(), &HelpViewSignals::sendDataTriggered);
@@ -144,6 +145,21 @@ void TestHelpForm::sendEmitsTheTextAndEmptiesTheEditor()
 
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.at(0).at(0).toString(), question);
+    // The question stays where it was written until the service has it; meanwhile it can be
+    // neither changed nor sent again.
+    QCOMPARE(editor->toPlainText(), question);
+    m_form->setSendingQuestion(true);
+    QVERIFY(!send->isEnabled());
+    QVERIFY(editor->isReadOnly());
+    // Not taken: the user may send it again.
+    m_form->setSendingQuestion(false);
+    QVERIFY(send->isEnabled());
+    QVERIFY(!editor->isReadOnly());
+    QCOMPARE(editor->toPlainText(), question);
+    // Taken: the editor is emptied.
+    m_form->setSendingQuestion(true);
+    m_form->clearQuestion();
+    m_form->setSendingQuestion(false);
     QCOMPARE(editor->toPlainText(), QString());
     QVERIFY(!send->isEnabled());
 }
@@ -235,7 +251,25 @@ void TestHelpForm::screenshot()
     m_form->setLastUpdate(QStringLiteral("05.03.2025"));
     TestSupport::typeText(child<QPlainTextEdit>("questionText"),
                           QStringLiteral("My download stays at 0 B/s after connecting."));
-    QVERIFY(!TestSupport::saveScreenshot(m_form.get(), QStringLiteral("helpform")).isEmpty());
+    const QString path = TestSupport::saveScreenshot(m_form.get(), QStringLiteral("helpform"));
+    QVERIFY(!path.isEmpty());
+    // The version and the last check, the links, and the question typed, ready to send.
+    TestSupport::PictureCheck picture(path, m_form.get());
+    for (const char* part : {"versionLabel", "lastUpdateLabel", "faqButton", "supportPageButton", "questionText",
+                             "sendDataButton", "checkUpdatesButton"})
+        QVERIFY2(picture.shows(child<QWidget>(part)), qPrintable(picture.failure()));
+    QCOMPARE(child<QLabel>("lastUpdateLabel")->text(), QStringLiteral("(checked on 05.03.2025)"));
+    QVERIFY(child<QPushButton>("sendDataButton")->isEnabled());
+
+    // On its way: the question stays in sight, the button waits.
+    m_form->setSendingQuestion(true);
+    const QString sending = TestSupport::saveScreenshot(m_form.get(), QStringLiteral("helpform-sending"));
+    TestSupport::PictureCheck sendingPicture(sending, m_form.get());
+    QVERIFY2(sendingPicture.shows(child<QWidget>("questionText")), qPrintable(sendingPicture.failure()));
+    QVERIFY2(sendingPicture.shows(child<QWidget>("sendDataButton")), qPrintable(sendingPicture.failure()));
+    QVERIFY(!child<QPushButton>("sendDataButton")->isEnabled());
+    QCOMPARE(child<QPlainTextEdit>("questionText")->toPlainText(),
+             QStringLiteral("My download stays at 0 B/s after connecting."));
 }
 
 CORVALIS_XVFB_TEST_MAIN(TestHelpForm)

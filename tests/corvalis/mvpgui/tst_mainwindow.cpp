@@ -22,6 +22,7 @@
 #include "support/capitalstranslator.h"
 #include "support/guitest.h"
 #include "support/nodacoverride.h"
+#include "support/picturecheck.h"
 #include "support/programdriver.h"
 #include "support/recordingurlopener.h"
 #include "support/screendriver.h"
@@ -710,7 +711,16 @@ void TestMainWindow::refusedLoginStoresNothing_data()
     QTest::newRow("a reply without the tunnel's credentials")
         << accountName << 3
         << QByteArray("<response><subscription>3</subscription><authkey>0123</authkey></response>")
-        << true << cantConnect;
+        << true
+        << QStringLiteral("The service accepted the account but did not send the tunnel's login and password, "
+                          "so no connection can be made. Please try again later or contact support.");
+    QTest::newRow("a reply without the tunnel's password")
+        << accountName << 3
+        << QByteArray("<response><subscription>3</subscription><sshlogin>cvt</sshlogin><authkey>0123</authkey>"
+                      "</response>")
+        << true
+        << QStringLiteral("The service accepted the account but did not send the tunnel's password, so no "
+                          "connection can be made. Please try again later or contact support.");
     QTest::newRow("the service's text with markup")
         << accountName << 3
         << QByteArray("<response><value>&lt;a href=\"https://example.invalid\"&gt;Renew&lt;/a&gt; "
@@ -1378,6 +1388,43 @@ void TestMainWindow::screenshots()
     const QString path = TestSupport::saveScreenshot(m_window.get(), name);
     QVERIFY(!path.isEmpty());
     qInfo() << "screenshot:" << path;
+
+    // What the picture must show.
+    TestSupport::PictureCheck picture(path, m_window.get());
+    const auto shows = [&](const QWidget* part) {
+        return part && picture.shows(part);
+    };
+    QVERIFY2(picture.isValid(), qPrintable(picture.failure()));
+    if (page.isEmpty()) {
+        // The login form with the name typed, and none of the pages.
+        QCOMPARE(loginWidget<QLineEdit>("username")->text(), QStringLiteral("demo"));
+        for (const char* part : {"username", "password", "pushButton"})
+            QVERIFY2(shows(loginWidget(part)), qPrintable(picture.failure()));
+        QVERIFY(!widget("mainAreaWidget")->isVisible());
+        return;
+    }
+    // The page asked for, and the status: protected.
+    QCOMPARE(currentPageName(), page);
+    QVERIFY2(shows(widget(qPrintable(page))), qPrintable(picture.failure()));
+    QVERIFY2(shows(widget("connectedWidget")), qPrintable(picture.failure()));
+    QVERIFY(!widget("disconnectedWidget")->isVisible());
+    if (page == QLatin1String("clientPage")) {
+        QVERIFY2(picture.showsRows(widget<QTableView>("torrentsTableView"), 2), qPrintable(picture.failure()));
+        QVERIFY2(picture.showsRows(widget<QTableView>("informationTableView"), 2), qPrintable(picture.failure()));
+        QCOMPARE(widget<QTableView>("torrentsTableView")->selectionModel()->selectedRows().value(0).row(), 0);
+    } else if (page == QLatin1String("connectionPage")) {
+        QVERIFY2(picture.showsRows(widget<QTableView>("serverTableView"), 3), qPrintable(picture.failure()));
+    } else if (page == QLatin1String("statisticsPage")) {
+        for (const char* part : {"startDate1", "nextDate1", "startDate2", "endDate2"})
+            QVERIFY2(shows(widget(part)), qPrintable(picture.failure()));
+        QCOMPARE(widget<QLabel>("startDate1")->text(), QStringLiteral("2024-05-01"));
+    } else if (page == QLatin1String("helpPage")) {
+        QVERIFY2(shows(widget("versionLabel")), qPrintable(picture.failure()));
+        QVERIFY(widget<QLabel>("versionLabel")->text().contains(QStringLiteral("3.1.0")));
+    } else if (page == QLatin1String("generalSettingsPage")) {
+        QVERIFY2(shows(widget("currentVersionLabel")), qPrintable(picture.failure()));
+        QVERIFY(widget<QLabel>("currentVersionLabel")->text().contains(QStringLiteral("3.1.0")));
+    }
 }
 
 // The whole-program tests and the run command click the real program at the driver's places;

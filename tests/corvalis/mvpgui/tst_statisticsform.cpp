@@ -8,6 +8,7 @@
 #include "core/usersettings.h"
 #include "gui/desktopurlopener.h"
 
+#include "support/picturecheck.h"
 #include "support/capitalstranslator.h"
 #include "support/guitest.h"
 #include "support/nodacoverride.h"
@@ -575,10 +576,19 @@ void TestStatisticsForm::screenshotWithTwoSubscriptions()
 
     click("visitButton");
     const QString waiting = TestSupport::saveScreenshot(m_form.get(), "statisticsform-waiting");
+    TestSupport::PictureCheck waitingPicture(waiting, m_form.get());
+    QVERIFY2(waitingPicture.shows(TestSupport::findWidget<QWidget>(m_form.get(), "waitLabel")),
+             qPrintable(waitingPicture.failure()));
     QVERIFY(waitForKeyRefresh());
     const QString path = TestSupport::saveScreenshot(m_form.get(), "statisticsform");
     QVERIFY(!path.isEmpty() && !waiting.isEmpty());
     qInfo() << "screenshots:" << path << waiting;
+    // Both subscriptions, row by row, and no more waiting.
+    TestSupport::PictureCheck picture(path, m_form.get());
+    for (const char* part : rowLabels)
+        QVERIFY2(picture.shows(TestSupport::findWidget<QWidget>(m_form.get(), QLatin1String(part))),
+                 qPrintable(picture.failure()));
+    QVERIFY(!TestSupport::findWidget<QWidget>(m_form.get(), "waitLabel")->isVisible());
 }
 
 CORVALIS_XVFB_TEST_MAIN(TestStatisticsForm)

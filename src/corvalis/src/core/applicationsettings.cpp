@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include <limits>
 
 namespace Core {
 
@@ -43,6 +42,14 @@ const QString clientRestartDialogAlwaysAskKey = QStringLiteral("client_restart_d
 
 const QString damagedSuffix = QStringLiteral(".damaged");
 
+// The highest client type of this version; the types are numbered from 1 without a gap.
+int lastClientType()
+{
+    int last = 0;
+    for (const Torrent::Client::ClientKind* kind : Torrent::Client::ClientKind::all())
+        last = qMax(last, int(kind->type()));
+    return last;
+}
 
 // The settings class hands an unquoted value with commas back as a list.
 QString textValue(const QSettings& settings, const QString& key)
@@ -105,25 +112,28 @@ bool ApplicationSettings::read(const QString& path)
         m_errorString.clear();
         resetToDefaults();
     }
+    m_resetKeys.clear();
+    m_damagedValue = false;
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 
-    if (QFileInfo::exists(path)) {
-        if (readSections())
-            return true;
-        const QString reason = m_errorString;
-        m_settings.reset();
+    const bool existed = QFileInfo::exists(path);
+    if (existed) {
+        // A file the INI reader cannot take apart reads as empty; what it held is kept aside.
+        // (The file is parsed at the first access.)
+        m_settings->allKeys();
+        if (m_settings->status() == QSettings::FormatError)
+            m_damagedValue = true;
         resetToDefaults();
-        // The user's values are kept beside the rebuilt file; when they cannot be set
-        // aside, the damaged file stays untouched and only memory holds the defaults.
-        if (!setDamagedFileAside(path)) {
-            m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-            qWarning().nospace() << "Application settings file is damaged (" << reason << ") and could not be set aside";
+        readSections();
+        if (m_resetKeys.isEmpty() && !m_damagedValue)
+            return true;
+        qWarning().noquote() << "Application settings reset to their defaults:" << m_resetKeys.join(QStringLiteral(", "));
+        // The file would be rewritten without what could not be read: the user's file is
+        // kept beside it first, or not rewritten at all.
+        if (m_damagedValue && !keepDamagedCopy(path)) {
+            qWarning().noquote() << "Application settings file left as it is:" << m_errorString;
             return true;
         }
-        qWarning().nospace() << "Application settings file is damaged (" << reason << "); kept it as "
-                             << path + damagedSuffix << " and rebuilt it with defaults";
-        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-        m_errorString.clear();
     }
     writeSections();
     if (!flush())
@@ -156,95 +166,99 @@ void ApplicationSettings::resetToDefaults()
     m_misc = MiscParams();
 }
 
-bool ApplicationSettings::readSections()
+void ApplicationSettings::readSections()
 {
-    if (!readGeneral() || !readConnection() || !readClient())
-        return false;
+    readGeneral();
+    readConnection();
+    readClient();
     readTorrents();
-    return readStatistics() && readMisc();
+    readStatistics();
+    readMisc();
 }
 
-bool ApplicationSettings::require(const QString& key)
+void ApplicationSettings::noteReset(const QString& key, bool damaged)
 {
-    if (m_settings->contains(key))
-        return true;
-    m_errorString = QStringLiteral("Key %1 not found in section %2").arg(key, m_settings->group());
-    return false;
+    m_resetKeys << key;
+    m_damagedValue = m_damagedValue || damaged;
 }
 
-bool ApplicationSettings::requireBool(const QString& key, bool* value)
+void ApplicationSettings::readBool(const QString& key, bool* value, bool required)
 {
-    if (!require(key))
-        return false;
-    *value = m_settings->value(key).toBool();
-    return true;
+    if (!m_settings->contains(key)) {
+        if (required)
+            noteReset(key, false);
+        return;
+    }
+    const QVariant raw = m_settings->value(key);
+    // Values this process stored come back as they were set.
+    if (raw.typeId() == QMetaType::Bool) {
+        *value = raw.toBool();
+        return;
+    }
+    // Only a truth value counts: the variant's own conversion would take any text but "0"
+    // and "false" as true.
+    const QString text = raw.typeId() == QMetaType::QString ? raw.toString().trimmed().toLower() : QString();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        *value = true;
+    else if (text == QLatin1String("false") || text == QLatin1String("0"))
+        *value = false;
+    else
+        noteReset(key, true);
 }
 
-bool ApplicationSettings::requireInt(const QString& key, int* value)
+void ApplicationSettings::readInt(const QString& key, int* value, int minimum, int maximum)
 {
-    if (!require(key))
-        return false;
+    if (!m_settings->contains(key)) {
+        noteReset(key, false);
+        return;
+    }
     const QVariant raw = m_settings->value(key);
     bool ok = raw.typeId() != QMetaType::QStringList;
     // The variant's own int conversion wraps values beyond the int range
     // (selected_client=4294967297 would become 1); go through 64 bits instead.
     const qlonglong number = ok ? raw.toLongLong(&ok) : 0;
-    if (ok && (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()))
-        ok = false;
-    if (!ok) {
-        m_errorString = QStringLiteral("Key %1 in section %2 is not an integer").arg(key, m_settings->group());
-        return false;
+    if (!ok || number < minimum || number > maximum) {
+        noteReset(key, true);
+        return;
     }
     *value = int(number);
-    return true;
 }
 
-bool ApplicationSettings::readGeneral()
+void ApplicationSettings::readGeneral()
 {
     const GroupScope scope(*m_settings, generalGroup);
-    GeneralParams params;
-    if (!require(lastUpdateKey) || !requireInt(updateModeKey, &params.updateMode)
-        || !requireBool(launchAtStartupKey, &params.launchAtStartup) || !requireBool(silentStartKey, &params.silentStart)
-        || !requireBool(showTrayNotificationsKey, &params.showTrayNotifications)
-        || !requireBool(showConnectionErrorsKey, &params.showConnectionErrors)) {
-        return false;
+    GeneralParams& params = m_general;
+    if (!m_settings->contains(lastUpdateKey)) {
+        noteReset(lastUpdateKey, false);
+    } else {
+        // A value that is no date-time reads as the default rather than as an invalid time.
+        const QDateTime lastUpdate = m_settings->value(lastUpdateKey).toDateTime();
+        if (lastUpdate.isValid())
+            params.lastUpdate = lastUpdate;
     }
-    // A value that is no date-time reads as the default rather than as an invalid time.
-    const QDateTime lastUpdate = m_settings->value(lastUpdateKey).toDateTime();
-    if (lastUpdate.isValid())
-        params.lastUpdate = lastUpdate;
-    params.useBuiltinClient = m_settings->value(useBuiltinClientKey, params.useBuiltinClient).toBool();
-    params.useTunnel = m_settings->value(useTunnelKey, params.useTunnel).toBool();
-    m_general = params;
-    return true;
+    readInt(updateModeKey, &params.updateMode);
+    readBool(launchAtStartupKey, &params.launchAtStartup);
+    readBool(silentStartKey, &params.silentStart);
+    readBool(showTrayNotificationsKey, &params.showTrayNotifications);
+    readBool(showConnectionErrorsKey, &params.showConnectionErrors);
+    readBool(useBuiltinClientKey, &params.useBuiltinClient, false);
+    readBool(useTunnelKey, &params.useTunnel, false);
 }
 
-bool ApplicationSettings::readConnection()
+void ApplicationSettings::readConnection()
 {
     const GroupScope scope(*m_settings, connectionGroup);
-    ConnectionParams params;
-    if (!requireInt(serverSelectionKey, &params.serverSelection) || !requireInt(serverRowKey, &params.serverRow))
-        return false;
-    m_connection = params;
-    return true;
+    readInt(serverSelectionKey, &m_connection.serverSelection);
+    readInt(serverRowKey, &m_connection.serverRow);
 }
 
-bool ApplicationSettings::readClient()
+void ApplicationSettings::readClient()
 {
     const GroupScope scope(*m_settings, clientGroup);
-    ClientParams params;
-    if (!requireInt(selectedClientKey, &params.selectedClient)
-        || !requireBool(wizardCompletedKey, &params.wizardCompleted)) {
-        return false;
-    }
     // A client type this version does not know reads as damaged (older versions read the
     // types added after them so too).
-    if (params.selectedClient != Torrent::Client::UndefinedClient && !Torrent::Client::ClientKind::of(params.selectedClient)) {
-        m_errorString = QStringLiteral("Key %1 in section %2 is out of range").arg(selectedClientKey, clientGroup);
-        return false;
-    }
-    m_client = params;
-    return true;
+    readInt(selectedClientKey, &m_client.selectedClient, 0, lastClientType());
+    readBool(wizardCompletedKey, &m_client.wizardCompleted);
 }
 
 void ApplicationSettings::readTorrents()
@@ -268,26 +282,18 @@ void ApplicationSettings::readTorrents()
     m_torrents = params;
 }
 
-bool ApplicationSettings::readStatistics()
+void ApplicationSettings::readStatistics()
 {
     const GroupScope scope(*m_settings, statisticsGroup);
-    StatisticsParams params;
-    if (!requireBool(statisticsEnabledKey, &params.statisticsEnabled))
-        return false;
-    m_statistics = params;
-    return true;
+    readBool(statisticsEnabledKey, &m_statistics.statisticsEnabled);
 }
 
-bool ApplicationSettings::readMisc()
+void ApplicationSettings::readMisc()
 {
     const GroupScope scope(*m_settings, miscGroup);
-    MiscParams params;
-    if (!requireBool(firstRunKey, &params.firstRun) || !requireBool(closeDialogAlwaysAskKey, &params.closeDialogAlwaysAsk)
-        || !requireBool(clientRestartDialogAlwaysAskKey, &params.clientRestartDialogAlwaysAsk)) {
-        return false;
-    }
-    m_misc = params;
-    return true;
+    readBool(firstRunKey, &m_misc.firstRun);
+    readBool(closeDialogAlwaysAskKey, &m_misc.closeDialogAlwaysAsk);
+    readBool(clientRestartDialogAlwaysAskKey, &m_misc.clientRestartDialogAlwaysAsk);
 }
 
 void ApplicationSettings::writeSections()
@@ -349,14 +355,14 @@ bool ApplicationSettings::flush()
     return true;
 }
 
-bool ApplicationSettings::setDamagedFileAside(const QString& path)
+bool ApplicationSettings::keepDamagedCopy(const QString& path)
 {
     const QString damagedPath = path + damagedSuffix;
     if (QFileInfo::exists(damagedPath) && !QFile::remove(damagedPath)) {
         m_errorString = QStringLiteral("Unable to replace %1").arg(damagedPath);
         return false;
     }
-    if (!QFile::rename(path, damagedPath)) {
+    if (!QFile::copy(path, damagedPath)) {
         m_errorString = QStringLiteral("Unable to keep the damaged file as %1").arg(damagedPath);
         return false;
     }

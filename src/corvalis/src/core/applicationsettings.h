@@ -3,15 +3,18 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
+#include <limits>
 #include <memory>
 
 class QSettings;
 
 namespace Core {
 
-// The program's own preferences, kept in app.conf. A file that does not read is set
-// aside as app.conf.damaged and rebuilt with the defaults; reading never fails.
+// The program's own preferences, kept in app.conf. Each value is read on its own: one that is
+// missing or unreadable takes its default and is named in resetKeys(), and every other value
+// of the file is kept. Reading never fails.
 class ApplicationSettings
 {
 public:
@@ -19,7 +22,9 @@ public:
     {
         QDateTime lastUpdate = QDateTime::fromMSecsSinceEpoch(0);
         int updateMode = 0;
-        bool launchAtStartup = true;
+        // Off until the user asks for it, as in the delivered file: a value lost must never
+        // make the program start at login on its own.
+        bool launchAtStartup = false;
         bool silentStart = false;
         bool showTrayNotifications = true;
         bool showConnectionErrors = false;
@@ -68,9 +73,16 @@ public:
     ApplicationSettings(const ApplicationSettings&) = delete;
     ApplicationSettings& operator=(const ApplicationSettings&) = delete;
 
-    // Always true; errorOccurred() tells whether the file could not be rebuilt.
+    // Always true. A file with values reset is written back complete, keeping its mode;
+    // when one of them was there but unreadable, the file as it was is first kept as
+    // app.conf.damaged (when that is impossible, the file stays untouched and errorOccurred()
+    // tells). errorOccurred() also tells when the completed file could not be written.
     bool read(const QString& path);
     bool write();
+
+    // The keys ("statistics_enabled") whose values were missing or unreadable at the last
+    // read and now hold their defaults; for the user to be told once.
+    QStringList resetKeys() const { return m_resetKeys; }
 
     QString errorString() const { return m_errorString; }
     bool errorOccurred() const { return !m_errorString.isEmpty(); }
@@ -90,24 +102,29 @@ public:
 
 private:
     void resetToDefaults();
-    bool readSections();
-    bool readGeneral();
-    bool readConnection();
-    bool readClient();
+    void readSections();
+    void readGeneral();
+    void readConnection();
+    void readClient();
     void readTorrents();
-    bool readStatistics();
-    bool readMisc();
+    void readStatistics();
+    void readMisc();
     void writeSections();
     bool flush();
-    bool setDamagedFileAside(const QString& path);
+    bool keepDamagedCopy(const QString& path);
 
-    // Required keys: missing or (for integers) unparsable ones fail the section.
-    bool requireBool(const QString& key, bool* value);
-    bool requireInt(const QString& key, int* value);
-    bool require(const QString& key);
+    // Each reads one key of the current group into `value` when it holds a readable value;
+    // otherwise `value` keeps its default and the key is noted as reset (a missing key only
+    // when `required`).
+    void readBool(const QString& key, bool* value, bool required = true);
+    void readInt(const QString& key, int* value, int minimum = std::numeric_limits<int>::min(),
+                 int maximum = std::numeric_limits<int>::max());
+    void noteReset(const QString& key, bool damaged);
 
     std::unique_ptr<QSettings> m_settings;
     QString m_errorString;
+    QStringList m_resetKeys;
+    bool m_damagedValue = false; // a reset value was there, but unreadable
     GeneralParams m_general;
     ConnectionParams m_connection;
     ClientParams m_client;

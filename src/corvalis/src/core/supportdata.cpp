@@ -30,7 +30,18 @@ void SupportData::processFinish(QNetworkReply* reply)
 {
     const QNetworkReply::NetworkError error = reply->error();
     reply->deleteLater();
-    emit finished(error);
+    QString reason;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error != QNetworkReply::NoError && status.isValid()) {
+        // The service answered, but refused: its own words are more telling than Qt's.
+        reason = tr("the service answered %1 %2")
+                     .arg(status.toInt())
+                     .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+                     .trimmed();
+    } else if (error != QNetworkReply::NoError) {
+        reason = reply->errorString();
+    }
+    emit finished(error, reason);
 }
 
 void SupportData::processSslErrors(QNetworkReply* /*reply*/, const QList<QSslError>& errors)

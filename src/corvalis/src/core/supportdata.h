@@ -28,8 +28,9 @@ public:
     void sendSupportData(const UserSettings::Account& account, const QString& text);
 
 signals:
-    // NoError when the service took the question.
-    void finished(QNetworkReply::NetworkError error);
+    // NoError when the service took the question; otherwise `reason` says why not, in words
+    // for the user.
+    void finished(QNetworkReply::NetworkError error, const QString& reason);
 
 private slots:
     void processFinish(QNetworkReply* reply);

@@ -139,10 +139,27 @@ bool UserSettings::read()
         return false;
     }
     m_servers.clear();
-    if (!readServers() || !readService())
+    const bool serversRead = readServers();
+    const QString serversError = m_errorString;
+    // The service sends its server list again at every start; a damaged list in the file
+    // only stops the start when there is no account to sign in with either.
+    if (!serversRead && !hasReadableAccount())
+        return false;
+    m_errorString.clear();
+    if (!readService())
         return false;
     readAccount();
+    m_errorString = serversError;
     return true;
+}
+
+bool UserSettings::hasReadableAccount() const
+{
+    m_settings->beginGroup(accountGroup);
+    const auto filled = [this](const QString& key) { return !textValue(*m_settings, key).isEmpty(); };
+    const bool readable = (filled(loginKey) && filled(passwordKey)) || (filled(qvLoginKey) && filled(qvPasswordKey));
+    m_settings->endGroup();
+    return readable;
 }
 
 bool UserSettings::write()

@@ -64,6 +64,9 @@ public:
     UserSettings& operator=(const UserSettings&) = delete;
 
     bool open(const QString& path);
+    // False when the file lacks its service section, or has no readable server list and no
+    // readable account either. A damaged server list beside a readable account is read as
+    // far as it goes: true, with errorOccurred() and the list's error in errorString().
     bool read();
     bool write();
 
@@ -83,6 +86,7 @@ public:
     void setSubscriptions(const QList<Subscription*>& subscriptions);
 
 private:
+    bool hasReadableAccount() const;
     bool readServers();
     bool readServer(int index, Server* server);
     bool readService();

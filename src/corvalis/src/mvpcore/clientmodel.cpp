@@ -198,12 +198,19 @@ void ClientModel::restartApp(const QList<ClientType>& types)
 
 QString ClientModel::downloadDirPath() const
 {
-    return QDir::tempPath() + QLatin1Char('/') + Core::Global().appName();
+    // The installer found here is run: a shared folder of a fixed name would let another
+    // local user put one of theirs in its place.
+    if (!m_downloadDir.isValid() && !m_downloadDir.create())
+        qWarning().noquote() << m_downloadDir.errorString();
+    return m_downloadDir.path();
 }
 
 QString ClientModel::installerFolder(ClientType type) const
 {
-    return downloadDirPath() + QStringLiteral("/clients/") + Torrent::Client::clientNameString(type).toLower();
+    const QString base = downloadDirPath();
+    if (base.isEmpty())
+        return QString();
+    return base + QStringLiteral("/clients/") + Torrent::Client::clientNameString(type).toLower();
 }
 
 QString ClientModel::installerName(ClientType type)
@@ -213,15 +220,18 @@ QString ClientModel::installerName(ClientType type)
 
 QString ClientModel::installerPath(ClientType type) const
 {
-    return installerFolder(type) + QLatin1Char('/') + installerName(type);
+    const QString folder = installerFolder(type);
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + installerName(type);
 }
 
 void ClientModel::downloadClient(ClientType type)
 {
     delete m_ftpGetter;
     m_ftpGetter = new Network::FtpGetter(this);
-    QFile::remove(downloadDirPath() + QLatin1Char('/') + QLatin1String(NullFile));
-    QFile::remove(installerPath(type));
+    if (!downloadDirPath().isEmpty()) {
+        QFile::remove(downloadDirPath() + QLatin1Char('/') + QLatin1String(NullFile));
+        QFile::remove(installerPath(type));
+    }
     m_downloadType = type;
     m_downloadStage = 1;
     if (!m_ftpGetter->setDownloadDir(downloadDirPath())) {

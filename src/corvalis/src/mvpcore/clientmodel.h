@@ -5,6 +5,7 @@
 #include "mvpcore/torrentclient/itorrentproxyprovider.h"
 #include "torrent/client/clientplaces.h"
 #include "torrent/client/clienttype.h"
+#include "util/privatetempdir.h"
 
 #include <QList>
 #include <QMutex>
@@ -158,6 +159,8 @@ public:
 
     // Where an installer of `type` is stored once downloaded.
     QString installerPath(Torrent::Client::ClientType type) const;
+    // A private folder of this model's own (Util::PrivateTempDir), made when first asked for
+    // and removed with the model; empty when it cannot be made.
     QString downloadDirPath() const;
 
     TorrentProxyEndpoint torrentProxyEndpoint() const override;
@@ -195,6 +198,7 @@ private:
     QList<ClientEntry> m_clients;
     Torrent::Client::ClientType m_clientType = Torrent::Client::UndefinedClient;
 
+    mutable Util::PrivateTempDir m_downloadDir{QStringLiteral("corvalis-download-")};
     QPointer<Network::FtpGetter> m_ftpGetter;
     Torrent::Client::ClientType m_downloadType = Torrent::Client::UndefinedClient;
     int m_downloadStage = 1;

@@ -10,6 +10,7 @@
 #include "mvpcore/torrentclient/models/torrentpeerstablemodel.h"
 #include "mvpcore/torrentclient/models/torrentstablemodel.h"
 #include "mvpcore/torrentclient/models/torrenttrackerstablemodel.h"
+#include "mvpcore/torrentclient/torrentinputcheck.h"
 #include "torrent/client/clientkind.h"
 
 #include <QDebug>
@@ -263,6 +264,11 @@ QString ClientPresenter::chooseFolder()
 void ClientPresenter::chooseSavePath(const QString& fileName)
 {
     emit showWindow();
+    TorrentInputCheck check;
+    if (!check.checkFile(fileName)) {
+        refuseInput(check);
+        return;
+    }
     if (!m_model->isNewTorrentFile(fileName)) {
         m_dialogs->warning(m_view->viewSignals(), tr("Warning"),
                            tr("This torrent already queued for download."));
@@ -283,9 +289,7 @@ void ClientPresenter::addMagnetUri()
     const std::optional<QString> uri = m_dialogs->textInput(request);
     if (!uri || uri->isEmpty())
         return;
-    const QString folder = chooseFolder();
-    if (!folder.isEmpty())
-        m_model->addMagnetUri(*uri, folder);
+    addCheckedMagnetUri(uri->trimmed());
 }
 
 void ClientPresenter::openMagnetUri(const QString& uri)
@@ -293,9 +297,26 @@ void ClientPresenter::openMagnetUri(const QString& uri)
     if (uri.isEmpty())
         return;
     emit showWindow();
+    addCheckedMagnetUri(uri.trimmed());
+}
+
+void ClientPresenter::addCheckedMagnetUri(const QString& uri)
+{
+    // Refused before the folder is asked for: a link that names no torrent adds nothing.
+    TorrentInputCheck check;
+    if (!check.checkMagnetUri(uri)) {
+        refuseInput(check);
+        return;
+    }
     const QString folder = chooseFolder();
     if (!folder.isEmpty())
         m_model->addMagnetUri(uri, folder);
+}
+
+void ClientPresenter::refuseInput(const TorrentInputCheck& check)
+{
+    qWarning().noquote() << "Torrent not added:" << check.errorString();
+    m_dialogs->warning(m_view->viewSignals(), tr("Warning"), check.errorString());
 }
 
 void ClientPresenter::removeTorrentFile(int pos)

@@ -10,6 +10,7 @@
 namespace MvpCore {
 
 class ClientModel;
+class TorrentInputCheck;
 class IClientView;
 class IDialogs;
 
@@ -80,6 +81,9 @@ private:
     // Names the running clients that cannot be protected (they have no proxy setting).
     void warnOfUnsupportedClients();
     void chooseSavePath(const QString& fileName);
+    void addCheckedMagnetUri(const QString& uri);
+    // Tells the user why what they handed over is no torrent.
+    void refuseInput(const TorrentInputCheck& check);
     // Empty when the user chose no folder.
     QString chooseFolder();
 

@@ -21,4 +21,10 @@ void DialogTorrentQuestions::warnTorrentAlreadyQueued()
         m_dialogs->warning(nullptr, tr("Warning"), tr("This torrent already queued for download."));
 }
 
+void DialogTorrentQuestions::warnTorrentRefused(const QString& text)
+{
+    if (m_dialogs)
+        m_dialogs->warning(nullptr, tr("Warning"), text);
+}
+
 } // namespace MvpCore

@@ -8,7 +8,8 @@ namespace MvpCore {
 
 class IDialogs;
 
-// The built-in client's two questions as boxes of the dialog seam, without a parent window.
+// The built-in client's questions and warnings as boxes of the dialog seam, without a parent
+// window.
 class DialogTorrentQuestions final : public ITorrentClientQuestions
 {
     Q_DECLARE_TR_FUNCTIONS(MvpCore::DialogTorrentQuestions)
@@ -19,6 +20,7 @@ public:
 
     bool confirmTorrentRemoval() override;
     void warnTorrentAlreadyQueued() override;
+    void warnTorrentRefused(const QString& text) override;
 
 private:
     IDialogs* m_dialogs;

@@ -64,14 +64,14 @@ void HelpModel::sendSupportData(const QString& text)
     m_supportData->sendSupportData(UserSettings::instance()->account(), text);
 }
 
-void HelpModel::processFinishDataSending(QNetworkReply::NetworkError code)
+void HelpModel::processFinishDataSending(QNetworkReply::NetworkError code, const QString& reason)
 {
     if (code == QNetworkReply::NoError) {
-        emit supportDataSended(true);
+        emit supportDataSended(true, QString());
         return;
     }
-    qWarning().nospace() << "Error when sending support data: " << int(code);
-    emit supportDataSended(false);
+    qWarning().nospace().noquote() << "Error when sending support data: " << int(code) << " (" << reason << ")";
+    emit supportDataSended(false, reason);
 }
 
 void HelpModel::setUpdateTime()

@@ -44,7 +44,7 @@ public slots:
     void openFaqPage();
     void openSupportPage();
     void sendSupportData(const QString& text);
-    void processFinishDataSending(QNetworkReply::NetworkError code);
+    void processFinishDataSending(QNetworkReply::NetworkError code, const QString& reason);
     // Records now as the last version check, in app.conf at once.
     void setUpdateTime();
     // The program's own check: records the time when asked to; answers whether a newer
@@ -54,7 +54,8 @@ public slots:
     void updateApp(bool silent);
 
 signals:
-    void supportDataSended(bool sent);
+    // `reason`, when not sent, says why, in words for the user.
+    void supportDataSended(bool sent, const QString& reason);
     void updateMessageSended(const QString& text);
     void updateFinished();
 

@@ -21,7 +21,7 @@ HelpPresenter::HelpPresenter(IHelpView* view, IDialogs* dialogs, IUrlOpener* url
     , m_view(view)
     , m_dialogs(dialogs)
 {
-    connect(m_model, &HelpModel::supportDataSended, this, &HelpPresenter::supportDataSended);
+    connect(m_model, &HelpModel::supportDataSended, this, &HelpPresenter::processSupportResult);
     connect(m_model, &HelpModel::updateMessageSended, this, &HelpPresenter::messageSended);
     connect(m_model, &HelpModel::updateFinished, this, &HelpPresenter::updateViewData);
     initModel();
@@ -46,7 +46,7 @@ void HelpPresenter::connectModelView()
     HelpViewSignals* view = m_view->viewSignals();
     connect(view, &HelpViewSignals::faqLinkActivated, m_model, &HelpModel::openFaqPage);
     connect(view, &HelpViewSignals::supportLinkActivated, m_model, &HelpModel::openSupportPage);
-    connect(view, &HelpViewSignals::sendDataTriggered, m_model, &HelpModel::sendSupportData);
+    connect(view, &HelpViewSignals::sendDataTriggered, this, &HelpPresenter::sendQuestion);
     connect(view, &HelpViewSignals::updatePressed, this, &HelpPresenter::checkAndUpdate);
 }
 
@@ -61,6 +61,28 @@ void HelpPresenter::checkAndUpdate()
 void HelpPresenter::updateViewData()
 {
     updateView();
+}
+
+void HelpPresenter::sendQuestion(const QString& text)
+{
+    m_view->setSendingQuestion(true);
+    m_model->sendSupportData(text);
+}
+
+void HelpPresenter::processSupportResult(bool sent, const QString& reason)
+{
+    m_view->setSendingQuestion(false);
+    if (sent) {
+        m_view->clearQuestion();
+        m_dialogs->information(m_view->viewSignals(), tr("Sending support data"),
+                               tr("Your data sended to support successfully"));
+    } else {
+        m_dialogs->warning(m_view->viewSignals(), tr("Sending support data"),
+                           tr("Your question could not be sent: %1. It is still in the form; please "
+                              "send it again later.")
+                               .arg(reason.isEmpty() ? tr("no answer from the service") : reason));
+    }
+    emit supportDataSended(sent);
 }
 
 } // namespace MvpCore

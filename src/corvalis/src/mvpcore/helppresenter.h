@@ -39,6 +39,7 @@ public:
     void connectModelView() override;
 
 signals:
+    // After the user was told.
     void supportDataSended(bool sent);
     void messageSended(const QString& text);
 
@@ -47,6 +48,12 @@ public slots:
     // latest.
     void checkAndUpdate();
     void updateViewData();
+
+private slots:
+    void sendQuestion(const QString& text);
+    // Tells the user how the question fared; a question that did not go out stays in the
+    // editor.
+    void processSupportResult(bool sent, const QString& reason);
 
 private:
     HelpModel* m_model = nullptr;

@@ -28,6 +28,11 @@ public:
     virtual void setVersion(const QString& version) = 0;
     // Empty when the date of the last version check is not known.
     virtual void setLastUpdate(const QString& date) = 0;
+    // While the question is on its way it cannot be sent a second time; it stays in the
+    // editor until the service has taken it.
+    virtual void setSendingQuestion(bool sending) = 0;
+    // The service has the question: the editor is emptied.
+    virtual void clearQuestion() = 0;
 
     virtual HelpViewSignals* viewSignals() = 0;
 

@@ -13,6 +13,7 @@
 #include "mvpcore/iconnectionview.h"
 #include "mvpcore/idialogs.h"
 #include "mvpcore/mainmodel.h"
+#include "mvpcore/settingsresetnotice.h"
 #include "mvpcore/statisticspresenter.h"
 #include "util/fs.h"
 
@@ -112,6 +113,8 @@ MainPresenter::MainPresenter(IMainView* view, Dependencies dependencies, QObject
     updateView();
     // 8. to 14.
     greetOnFirstRun();
+    if (const QString reset = SettingsResetNotice::text(appSettings()->resetKeys()); !reset.isEmpty())
+        showTrayMessage(SettingsResetNotice::title(), reset, IMainView::Warning);
     processServerSelection();
     m_serverRefreshTimer = new QTimer;
     connect(m_serverRefreshTimer, &QTimer::timeout, this, &MainPresenter::refreshServerTable);
@@ -160,8 +163,6 @@ void MainPresenter::createPresenters()
 
     m_helpPresenter = new HelpPresenter(m_view->helpView(), m_deps.dialogs, m_deps.urlOpener,
                                         m_deps.serviceApi);
-    connect(m_helpPresenter, &HelpPresenter::supportDataSended, this,
-            &MainPresenter::processSupportDataSendResult);
     connect(m_helpPresenter, &HelpPresenter::messageSended, this, &MainPresenter::processMessage);
 
     m_statisticsPresenter = new StatisticsPresenter(m_view->statisticsView());
@@ -451,16 +452,6 @@ void MainPresenter::processMessage(const QString& text)
 {
     if (appSettings()->generalParams().showTrayNotifications)
         showTrayMessage(tr("Notification"), text, IMainView::Information);
-}
-
-void MainPresenter::processSupportDataSendResult(bool result)
-{
-    if (result)
-        m_deps.dialogs->information(m_view->viewSignals(), tr("Sending support data"),
-                                    tr("Your data sended to support successfully"));
-    else
-        m_deps.dialogs->warning(m_view->viewSignals(), tr("Sending support data"),
-                                tr("Error occurred when sending support data"));
 }
 
 void MainPresenter::processStartClient()

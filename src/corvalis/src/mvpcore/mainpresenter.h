@@ -116,7 +116,6 @@ public slots:
     void processStartClient();
     void processRestartClient();
     void processSupportAction();
-    void processSupportDataSendResult(bool result);
     void refreshServerTable();
     void tryAutoStart();
     void processUserAccountUpdate();

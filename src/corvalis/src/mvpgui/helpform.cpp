@@ -117,17 +117,26 @@ void HelpForm::showLastUpdate()
 
 void HelpForm::sendQuestion()
 {
-    const QString text = m_questionText->toPlainText();
-    // Emptied first: the question is on its way even before the service answers, and a
-    // second press cannot send it twice.
+    emit m_viewSignals.sendDataTriggered(m_questionText->toPlainText());
+}
+
+void HelpForm::setSendingQuestion(bool sending)
+{
+    m_sending = sending;
+    // The question stays where the user wrote it, untouchable while it is on its way.
+    m_questionText->setReadOnly(sending);
+    updateSendButton();
+}
+
+void HelpForm::clearQuestion()
+{
     m_questionText->clear();
-    emit m_viewSignals.sendDataTriggered(text);
 }
 
 void HelpForm::updateSendButton()
 {
-    // Nothing to ask, nothing to send.
-    m_sendDataButton->setEnabled(!m_questionText->toPlainText().trimmed().isEmpty());
+    // Nothing to ask, nothing to send; and one question is sent once.
+    m_sendDataButton->setEnabled(!m_sending && !m_questionText->toPlainText().trimmed().isEmpty());
 }
 
 } // namespace MvpGui

@@ -23,6 +23,8 @@ public:
 
     void setVersion(const QString& version) override;
     void setLastUpdate(const QString& date) override;
+    void setSendingQuestion(bool sending) override;
+    void clearQuestion() override;
 
     MvpCore::HelpViewSignals* viewSignals() override { return &m_viewSignals; }
 
@@ -50,6 +52,7 @@ private:
 
     QString m_version;
     QString m_lastUpdate;
+    bool m_sending = false;
 };
 
 } // namespace MvpGui

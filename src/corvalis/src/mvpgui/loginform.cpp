@@ -182,8 +182,13 @@ void LoginForm::processReply(const ServiceApi::LoginReply& reply)
         return;
     }
     if (reply.sshLogin.isEmpty() || reply.sshPassword.isEmpty()) {
-        qWarning("The service's login reply holds no tunnel credentials");
-        warn(tr("Can't connect to the server."));
+        const QString missing = reply.sshLogin.isEmpty() && reply.sshPassword.isEmpty()
+            ? tr("the tunnel's login and password")
+            : reply.sshLogin.isEmpty() ? tr("the tunnel's login") : tr("the tunnel's password");
+        qWarning().noquote() << "The service's login reply holds no tunnel credentials; missing:" << missing;
+        warn(tr("The service accepted the account but did not send %1, so no connection can be made. "
+                "Please try again later or contact support.")
+                 .arg(missing));
         return;
     }
     storeAccount(reply);

@@ -57,8 +57,10 @@ public:
         return answerYes;
     }
     void warnTorrentAlreadyQueued() override { ++alreadyQueuedWarnings; }
+    void warnTorrentRefused(const QString& text) override { refusals << text; }
 
     bool answerYes = false;
+    QStringList refusals;
     int removalQuestions = 0;
     int alreadyQueuedWarnings = 0;
 };

@@ -10,6 +10,9 @@
 #include <libtorrent/torrent_flags.hpp>
 
 #include <QElapsedTimer>
+#include <QMutex>
+
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -20,6 +23,28 @@ using MvpCore::TorrentFileNames;
 using TestSupport::TorrentFile;
 
 namespace {
+
+// What the engine logs, from either thread.
+QMutex g_logMutex;
+QStringList g_logged;
+
+void recordLogLine(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    QMutexLocker locker(&g_logMutex);
+    g_logged << message;
+}
+
+QStringList loggedLines()
+{
+    QMutexLocker locker(&g_logMutex);
+    return g_logged;
+}
+
+void clearLoggedLines()
+{
+    QMutexLocker locker(&g_logMutex);
+    g_logged.clear();
+}
 
 int rowOf(const TorrentClient& client, const QString& infoHash)
 {
@@ -74,8 +99,12 @@ private slots:
     void magnetWithoutHashAddsNothing();
     void removeAsksFirst();
     void removedTorrentDoesNotComeBack();
+    void removingAnUnresolvedMagnetLeavesTheCopyOfItsNamesake();
+    void trackerPasskeysStayOutOfTheLog();
     void rowsPastTheEndDoNothing();
     void startStopPausesAndResumes();
+    void startStopShowsTheRequestAtOnce();
+    void refusedMagnetIsShownAndLogged();
     void sessionPauseAndResume();
     void withoutProxyNothingRuns();
     void destructionWhileTheWorkerWaits();
@@ -157,14 +186,27 @@ void TestTorrentClient::restoresWithTheRecordedSavePath()
     QCOMPARE(m_home->storedSavePaths().value("gone.torrent"), QStringLiteral("/nowhere"));
 }
 
+// A damaged copy is never deleted: it is renamed aside, so that it is not tried again at every
+// start, and the user learns which torrent is missing and where its file went.
 void TestTorrentClient::unreadableCopyIsSkippedAndKept()
 {
     TestSupport::writeFile(m_home->torrentsFolder() + "/broken.torrent", "d4:infoi3ee");
+    TestSupport::writeFile(m_home->torrentsFolder() + "/broken.torrent.damaged", "an older one");
     const TorrentFile good = addCopy("good", "good.torrent");
     auto client = makeClient();
     QVERIFY(waitForRowCount(*client, 1));
     QVERIFY(rowOf(*client, good.infoHash) == 0);
-    QVERIFY(QFile::exists(m_home->torrentsFolder() + "/broken.torrent"));
+    QVERIFY(!QFile::exists(m_home->torrentsFolder() + "/broken.torrent"));
+    QCOMPARE(TestSupport::readFile(m_home->torrentsFolder() + "/broken.torrent (2).damaged"), QByteArray("d4:infoi3ee"));
+    QCOMPARE(TestSupport::readFile(m_home->torrentsFolder() + "/broken.torrent.damaged"), QByteArray("an older one"));
+    QVERIFY(TestSupport::waitUntil([&] { return !m_questions.refusals.isEmpty(); }, 5000));
+    QCOMPARE(m_questions.refusals.size(), 1);
+    QVERIFY2(m_questions.refusals.first().startsWith("The saved torrent \"broken.torrent\" is damaged ("),
+             qPrintable(m_questions.refusals.first()));
+    QVERIFY2(m_questions.refusals.first().endsWith("The file is kept as \"broken.torrent (2).damaged\" in "
+                                                   + m_home->torrentsFolder() + "."),
+             qPrintable(m_questions.refusals.first()));
+    QVERIFY(!m_home->storedSavePaths().contains("broken.torrent"));
 }
 
 void TestTorrentClient::isNewTorrentFile_data()
@@ -307,6 +349,63 @@ void TestTorrentClient::removedTorrentDoesNotComeBack()
     }
 }
 
+// A magnet link whose metadata never came has only the name its link gave it, which may be
+// that of another torrent whose .torrent copy lies in the folder: that copy is not its own.
+void TestTorrentClient::removingAnUnresolvedMagnetLeavesTheCopyOfItsNamesake()
+{
+    const TorrentFile other = addCopy("same", "same.torrent");
+    auto client = makeClient();
+    QVERIFY(waitForRowCount(*client, 1));
+    const QString magnetHash = QString(40, QLatin1Char('e'));
+    client->addMagnetUri("magnet:?xt=urn:btih:" + magnetHash + "&dn=same", m_home->path());
+    QVERIFY(waitForRowCount(*client, 2));
+
+    m_questions.answerYes = true;
+    client->removeTorrent(rowOf(*client, magnetHash));
+    QVERIFY(waitForRowCount(*client, 1));
+    QCOMPARE(rowOf(*client, other.infoHash), 0);
+    QCOMPARE(TestSupport::readFile(m_home->torrentsFolder() + "/same.torrent"), other.bytes);
+    QVERIFY(m_home->storedSavePaths().contains("same.torrent"));
+}
+
+// Private trackers put the user's passkey in the announce address: the log names a tracker by
+// its scheme and host only, also where the engine reports the tracker's failure.
+void TestTorrentClient::trackerPasskeysStayOutOfTheLog()
+{
+    const QString passkey = QStringLiteral("5f0c2a1d9e8b7a6c5f0c2a1d9e8b7a6c");
+    const QString announce = "http://127.0.0.1:1/" + passkey + "/announce?passkey=" + passkey;
+    const TorrentFile torrent = TorrentFile::make("private", "content of private", announce);
+    QVERIFY(TestSupport::writeFile(m_home->path() + "/private.torrent", torrent.bytes));
+    const TorrentFile udp = TorrentFile::make("private udp", "content of private udp",
+                                              "udp://127.0.0.1:1/announce?passkey=" + passkey);
+    QVERIFY(TestSupport::writeFile(m_home->path() + "/private udp.torrent", udp.bytes));
+
+    clearLoggedLines();
+    const QtMessageHandler previous = qInstallMessageHandler(recordLogLine);
+    auto client = makeClient();
+    client->openTorrentFile(m_home->path() + "/private.torrent", m_home->path() + "/data");
+    client->openTorrentFile(m_home->path() + "/private udp.torrent", m_home->path() + "/data");
+    // The announce through the dead proxy fails, and the engine says so.
+    const bool failureLogged = TestSupport::waitUntil([&] {
+        client->updateStatistics();
+        QTest::qWait(50);
+        const QStringList lines = loggedLines();
+        return std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+            return line.contains("http://127.0.0.1:1");
+        });
+    }, 20000);
+    client.reset();
+    qInstallMessageHandler(previous);
+
+    const QStringList lines = loggedLines();
+    QVERIFY2(failureLogged, qPrintable(lines.join('\n')));
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [](const QString& line) { return line.contains("udp://127.0.0.1:1"); }),
+             qPrintable(lines.join('\n')));
+    for (const QString& line : lines)
+        QVERIFY2(!line.contains(passkey), qPrintable(line));
+}
+
 void TestTorrentClient::rowsPastTheEndDoNothing()
 {
     addCopy("only", "only.torrent");
@@ -338,6 +437,47 @@ void TestTorrentClient::startStopPausesAndResumes()
     QVERIFY(waitForTorrent(*client, torrent.infoHash, [](const lt::torrent_status& status) {
         return !(status.flags & lt::torrent_flags::paused) && (status.flags & lt::torrent_flags::auto_managed);
     }, 10000));
+}
+
+// The row shows what the user asked for at once, and the engine's updates that still tell of
+// the state before the request never turn it back.
+void TestTorrentClient::startStopShowsTheRequestAtOnce()
+{
+    const TorrentFile torrent = addCopy("clicked", "clicked.torrent");
+    auto client = makeClient();
+    const auto paused = [&] { return bool(client->getStatsValues().value(0).flags & lt::torrent_flags::paused); };
+    QVERIFY(waitForTorrent(*client, torrent.infoHash, [](const lt::torrent_status& status) {
+        return !(status.flags & lt::torrent_flags::paused);
+    }, 10000));
+    for (const bool wanted : {true, false, true}) {
+        // Updates already asked for are on their way while the user clicks.
+        client->updateStatistics();
+        client->startStopTorrent(0);
+        QCOMPARE(paused(), wanted);
+        for (int tick = 0; tick < 15; ++tick) {
+            client->updateStatistics();
+            QTest::qWait(40);
+            QCOMPARE(paused(), wanted);
+        }
+    }
+}
+
+// A link the engine will not take (its info-hash is all zeros) is refused on the worker, long
+// after the call returned: the user is told, and the log says so.
+void TestTorrentClient::refusedMagnetIsShownAndLogged()
+{
+    auto client = makeClient();
+    clearLoggedLines();
+    const QtMessageHandler previous = qInstallMessageHandler(recordLogLine);
+    client->addMagnetUri("magnet:?xt=urn:btih:" + QString(40, QLatin1Char('0')) + "&dn=nothing", m_home->path());
+    const bool told = TestSupport::waitUntil([&] { return !m_questions.refusals.isEmpty(); }, 10000);
+    qInstallMessageHandler(previous);
+    QVERIFY(told);
+    QCOMPARE(m_questions.refusals.size(), 1);
+    QVERIFY2(m_questions.refusals.first().startsWith("The torrent \"nothing\" could not be added: "),
+             qPrintable(m_questions.refusals.first()));
+    QVERIFY2(loggedLines().contains("Error: " + m_questions.refusals.first()), qPrintable(loggedLines().join('\n')));
+    QVERIFY(waitForRowCount(*client, 0));
 }
 
 void TestTorrentClient::sessionPauseAndResume()

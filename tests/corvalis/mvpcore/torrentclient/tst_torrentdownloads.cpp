@@ -13,6 +13,7 @@
 #include <libtorrent/torrent_info.hpp>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +39,7 @@ private slots:
     void magnetCompletesAndKeepsItsMetadata();
     void wrongProxyPasswordGivesNoData();
     void restartRestoresTorrentsWithTheirSavePaths();
+    void peersTabShowsTheSeeder();
 
 private:
     TorrentProxyEndpoint proxyEndpoint(const QString& password = QString::fromLatin1(SocksProxyFixture::password)) const;
@@ -190,6 +192,42 @@ void TestTorrentDownloads::restartRestoresTorrentsWithTheirSavePaths()
         }, downloadTimeoutMs));
         QVERIFY(sameContent(torrent.contentPath, downloadedPath(folder, torrent)));
     }
+}
+
+// The Peers tab during a download from the real seeder, slowed so that it is caught in the act:
+// where the peer is, what it runs, and what went each way.
+void TestTorrentDownloads::peersTabShowsTheSeeder()
+{
+    TestTorrent torrent;
+    QVERIFY2(m_seeder.addTorrent("peered", 4 << 20, 1, &torrent), qPrintable(m_seeder.errorString()));
+    QVERIFY2(m_seeder.limitUpload(torrent, 256 * 1024), qPrintable(m_seeder.errorString()));
+    FixedProxy proxy(proxyEndpoint());
+    TorrentClient client(&proxy, &m_questions);
+    client.start();
+    client.openTorrentFile(torrent.torrentPath, m_home->path() + "/peered");
+    TableModels models;
+    const auto cell = [&](int column) { return models.peers.data(models.peers.index(0, column)).toString(); };
+    const bool seen = TestSupport::waitUntil([&] {
+        client.updateStatistics();
+        QTest::qWait(100);
+        models.refresh(&client, 0);
+        return models.peers.rowCount() == 1 && cell(2) != "0 bytes/s" && cell(4) != "0 bytes";
+    }, downloadTimeoutMs);
+    QVERIFY2(seen, qPrintable(QString::number(models.peers.rowCount())));
+
+    QCOMPARE(models.peers.columnCount(), 6);
+    QCOMPARE(cell(0), TestSupport::ServicePlace().address); // the address alone, without the port
+    QVERIFY2(cell(1).startsWith("libtorrent"), qPrintable(cell(1)));
+    const QRegularExpression rate(QStringLiteral("^\\d+(\\.\\d\\d)? (bytes|KB|MB)/s$"));
+    const QRegularExpression size(QStringLiteral("^\\d+(\\.\\d\\d)? (bytes|KB|MB)$"));
+    QVERIFY2(rate.match(cell(2)).hasMatch(), qPrintable(cell(2)));
+    QVERIFY2(rate.match(cell(3)).hasMatch(), qPrintable(cell(3)));
+    QVERIFY2(size.match(cell(4)).hasMatch() && cell(4) != "0 bytes", qPrintable(cell(4)));
+    QVERIFY2(size.match(cell(5)).hasMatch(), qPrintable(cell(5)));
+    // Slowed to 256 KiB/s: never faster than that, give or take the protocol's own bytes.
+    const lt::torrent_status status = client.getStatsValues().value(0);
+    QVERIFY2(status.download_payload_rate < 400 * 1024, qPrintable(QString::number(status.download_payload_rate)));
+    QVERIFY(m_seeder.limitUpload(torrent, 0));
 }
 
 QTEST_GUILESS_MAIN(TestTorrentDownloads)

@@ -197,7 +197,10 @@ void TestTorrentTableModels::showsTheTorrentsAndTheSelectedOne()
     QCOMPARE(values.at(3), QString());
     QCOMPARE(values.at(4), QStringLiteral("0 bytes"));
     QCOMPARE(values.at(5), QStringLiteral("0 bytes"));
-    QVERIFY2(QStringList({"downloading", "checking_files", "queued_for_checking"}).contains(values.at(6)),
+    // A torrent just added is first checked against what lies on disk: the engine reports
+    // checking_resume_data until then, then the check, then the download.
+    QVERIFY2(QStringList({"checking_resume_data", "queued_for_checking", "checking_files", "downloading"})
+                 .contains(values.at(6)),
              qPrintable(values.at(6)));
     QCOMPARE(column(models.files, 0), QStringList{"torrent 0"});
     QCOMPARE(column(models.files, 1), QStringList{"1.50 KB"});

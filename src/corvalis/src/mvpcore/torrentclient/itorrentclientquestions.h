@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QString>
+
 namespace MvpCore {
 
-// The two questions the built-in client puts to the user. Both are asked on the GUI thread
+// The questions and warnings the built-in client puts to the user. Both are asked on the GUI thread
 // and may run a nested event loop. The GUI implements them with message boxes without a
 // parent, exactly so:
 //
@@ -17,12 +19,18 @@ namespace MvpCore {
 //   title   "Warning"
 //   text    "This torrent already queued for download."
 //   buttons OK (the default)
+//
+// warnTorrentRefused(text): a warning box (QMessageBox::Warning)
+//   title   "Warning"
+//   text    `text`: which torrent, and why the engine did not take or keep it
+//   buttons OK (the default)
 class ITorrentClientQuestions
 {
 public:
     virtual ~ITorrentClientQuestions() = default;
     virtual bool confirmTorrentRemoval() = 0;
     virtual void warnTorrentAlreadyQueued() = 0;
+    virtual void warnTorrentRefused(const QString& text) = 0;
 };
 
 } // namespace MvpCore

@@ -2,6 +2,7 @@
 
 #include "core/applicationsettings.h"
 #include "core/global.h"
+#include "mvpcore/torrentclient/loggedurl.h"
 #include "mvpcore/torrentclient/magnethash.h"
 #include "mvpcore/torrentclient/torrentfilenames.h"
 #include "mvpcore/torrentclient/torrentmetadata.h"
@@ -10,6 +11,7 @@
 
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/error_code.hpp>
 #include <libtorrent/magnet_uri.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_info.hpp>
@@ -124,18 +126,47 @@ void TorrentClient::loadTorrents()
     m_savePaths = stored.torrentSavePaths;
     const QStringList files = QDir(dir).entryList({QStringLiteral("*.torrent")}, QDir::Files);
     for (const QString& fileName : files) {
+        QString reason;
+        std::shared_ptr<lt::torrent_info> info = TorrentMetadata::load(dir + QDir::separator() + fileName, &reason);
+        if (!info) {
+            setDamagedCopyAside(dir, fileName, reason);
+            continue;
+        }
         const QString key = TorrentFileNames::fileKey(fileName);
         if (!m_savePaths.contains(key))
             m_savePaths.insert(key, stored.savePath);
-        std::shared_ptr<lt::torrent_info> info = TorrentMetadata::load(dir + QDir::separator() + fileName);
-        if (!info)
-            continue;
         const QString hash = TorrentMetadata::hashText(info->info_hashes());
         m_session->async_add_torrent(paramsFor(std::move(info), m_savePaths.value(key)));
         QMutexLocker locker(&m_copiesMutex);
         m_torrentFiles.insert(hash, fileName);
     }
     storeSavePaths();
+}
+
+// A copy that no longer reads is never deleted: it is renamed, so that it is not tried at
+// every start, and the user learns which torrent is missing and where its file went.
+void TorrentClient::setDamagedCopyAside(const QString& dir, const QString& fileName, const QString& reason)
+{
+    const QString asideName = TorrentFileNames::freeFileName(fileName + QStringLiteral(".damaged"), [&](const QString& name) {
+        return QFileInfo::exists(dir + QDir::separator() + name);
+    });
+    const bool renamed = QFile::rename(dir + QDir::separator() + fileName, dir + QDir::separator() + asideName);
+    const QString text = renamed
+        ? tr("The saved torrent \"%1\" is damaged (%2) and was not restored. The file is kept as \"%3\" in %4.")
+              .arg(fileName, reason, asideName, dir)
+        : tr("The saved torrent \"%1\" in %2 is damaged (%3) and was not restored.").arg(fileName, dir, reason);
+    reportRefusal(text);
+}
+
+// Logged at once, shown from the event loop: refusals come from the worker, and from the
+// constructor before anyone listens.
+void TorrentClient::reportRefusal(const QString& text)
+{
+    qWarning().noquote() << "Error:" << LoggedUrl::scrubbed(text);
+    QMetaObject::invokeMethod(this, [this, text] {
+        if (m_questions)
+            m_questions->warnTorrentRefused(text);
+    }, Qt::QueuedConnection);
 }
 
 bool TorrentClient::isNewTorrentFile(const QString& path) const
@@ -161,10 +192,11 @@ void TorrentClient::openTorrentFile(const QString& filePath, const QString& save
         qDebug("/!\\ Torrent is already in download list");
         return;
     }
+    const QString name = QString::fromStdString(info->name());
     lt::error_code error;
     m_session->add_torrent(paramsFor(std::move(info), savePath), error);
     if (error) {
-        qWarning("Error: %s", error.message().c_str());
+        reportRefusal(tr("The torrent \"%1\" could not be added: %2.").arg(name, QString::fromStdString(error.message())));
         return;
     }
     rememberCopy(hash, fileName, savePath);
@@ -205,7 +237,11 @@ QString TorrentClient::copyIntoTorrentsFolder(const QString& dir, const QString&
 void TorrentClient::addMagnetUri(const QString& uri, const QString& savePath)
 {
     const QString hash = magnetUriToHash(uri);
-    if (hash.isEmpty() || !m_session)
+    if (hash.isEmpty()) {
+        qWarning("Error: the magnet link names no info-hash; nothing added");
+        return;
+    }
+    if (!m_session)
         return;
     const QString dir = torrentsDirPath();
     const QString savedCopy = hash + QStringLiteral(".torrent");
@@ -223,7 +259,7 @@ void TorrentClient::addMagnetUri(const QString& uri, const QString& savePath)
     lt::error_code error;
     lt::add_torrent_params params = lt::parse_magnet_uri(uri.toStdString(), error);
     if (error) {
-        qWarning("Error: %s", error.message().c_str());
+        reportRefusal(tr("The magnet link could not be added: %1.").arg(QString::fromStdString(error.message())));
         return;
     }
     TrackerFilter::filter(params);
@@ -306,7 +342,7 @@ void TorrentClient::removeTorrent(int row)
     QString fileName;
     {
         QMutexLocker locker(&m_copiesMutex);
-        fileName = m_torrentFiles.value(hash);
+        fileName = m_torrentFiles.take(hash);
         dropPendingMagnet(hash);
     }
     m_statuses.remove(status.handle);
@@ -315,14 +351,30 @@ void TorrentClient::removeTorrent(int row)
     } catch (const std::exception& e) {
         qWarning("Error: %s", e.what());
     }
-    if (fileName.isEmpty())
-        fileName = TorrentFileNames::safeFileName(QString::fromStdString(status.name), hash);
     const QString dir = torrentsDirPath();
-    if (dir.isEmpty() || !TorrentFileNames::isPlainFileName(fileName))
+    if (dir.isEmpty())
+        return;
+    if (fileName.isEmpty())
+        fileName = ownCopy(dir, QString::fromStdString(status.name), hash);
+    if (!TorrentFileNames::isPlainFileName(fileName))
         return;
     QFile::remove(dir + QDir::separator() + fileName);
     m_savePaths.remove(TorrentFileNames::fileKey(fileName));
     storeSavePaths();
+}
+
+// A copy the records do not know of yet (a magnet's metadata written a moment ago) is found
+// under the names it may have been given, and counts only when it holds this torrent: a
+// link that never resolved goes by the name its link chose, which may be another torrent's.
+QString TorrentClient::ownCopy(const QString& dir, const QString& torrentName, const QString& infoHash)
+{
+    for (const QString& candidate : {TorrentFileNames::safeFileName(torrentName, infoHash),
+                                     infoHash + QStringLiteral(".torrent")}) {
+        const std::shared_ptr<lt::torrent_info> info = TorrentMetadata::load(dir + QDir::separator() + candidate);
+        if (info && TorrentMetadata::hashText(info->info_hashes()) == infoHash)
+            return candidate;
+    }
+    return QString();
 }
 
 void TorrentClient::startStopTorrent(int rowIndex)
@@ -333,14 +385,18 @@ void TorrentClient::startStopTorrent(int rowIndex)
     const lt::torrent_handle handle = row.handle;
     try {
         const lt::torrent_status status = handle.status({});
-        if (status.flags & lt::torrent_flags::paused) {
-            handle.resume();
-            handle.set_flags(lt::torrent_flags::auto_managed);
-        } else {
+        const bool pause = !(status.flags & lt::torrent_flags::paused);
+        if (pause) {
             // Not managed first, or the queue could start it again right away.
             handle.unset_flags(lt::torrent_flags::auto_managed);
             handle.pause(lt::torrent_handle::graceful_pause);
+        } else {
+            handle.resume();
+            handle.set_flags(lt::torrent_flags::auto_managed);
         }
+        // The row shows the request at once; updates on their way still tell of the state
+        // before it and must not turn the row back.
+        m_statuses.request(handle, pause);
     } catch (const std::exception& e) {
         qWarning("Error: %s", e.what()); // removed meanwhile
     }
@@ -416,9 +472,36 @@ void TorrentClient::handleAlert(lt::alert* alert)
         emit torrentMessage(QString::fromStdString(alert->message()));
     } else if (auto* removed = lt::alert_cast<lt::torrent_removed_alert>(alert)) {
         m_statuses.forget(removed->handle);
+    } else if (auto* added = lt::alert_cast<lt::add_torrent_alert>(alert)) {
+        if (added->error)
+            handleRefusedAdd(*added);
     } else if (alert->category() & lt::alert_category::error) {
-        qWarning("Error: %s", alert->message().c_str());
+        // Tracker and web seed notices name their address, which may hold a passkey.
+        qWarning().noquote() << "Error:" << LoggedUrl::scrubbed(alert->message());
     }
+}
+
+void TorrentClient::handleRefusedAdd(const lt::add_torrent_alert& alert)
+{
+    const lt::add_torrent_params& params = alert.params;
+    // The torrent of that hash that is there already keeps what waits for it.
+    if (alert.error == lt::errors::duplicate_torrent) {
+        qDebug("/!\\ Torrent is already in download list");
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_questions)
+                m_questions->warnTorrentAlreadyQueued();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    const QString hash = TorrentMetadata::hashText(params.ti ? params.ti->info_hashes() : params.info_hashes);
+    {
+        QMutexLocker locker(&m_copiesMutex);
+        dropPendingMagnet(hash);
+    }
+    QString name = QString::fromStdString(params.ti ? params.ti->name() : params.name);
+    if (name.isEmpty())
+        name = hash;
+    reportRefusal(tr("The torrent \"%1\" could not be added: %2.").arg(name, QString::fromStdString(alert.error.message())));
 }
 
 // Under m_copiesMutex.
@@ -455,7 +538,13 @@ void TorrentClient::saveOnePendingMagnet()
             // app.conf belongs to the GUI thread, where this object lives.
             const QString hash = magnet.infoHash;
             const QString savePath = magnet.savePath;
-            QMetaObject::invokeMethod(this, [this, hash, fileName, savePath] {
+            QMetaObject::invokeMethod(this, [this, dir, hash, fileName, savePath] {
+                // Removed meanwhile: the copy is its own, and must not bring it back at the
+                // next start.
+                if (!findTorrent(hash).is_valid()) {
+                    QFile::remove(dir + QDir::separator() + fileName);
+                    return;
+                }
                 rememberCopy(hash, fileName, savePath);
             }, Qt::QueuedConnection);
         }

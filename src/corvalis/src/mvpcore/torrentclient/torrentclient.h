@@ -99,6 +99,11 @@ private:
     };
 
     void loadTorrents();
+    void setDamagedCopyAside(const QString& dir, const QString& fileName, const QString& reason);
+    // Logs the text and shows it to the user (ITorrentClientQuestions::warnTorrentRefused).
+    void reportRefusal(const QString& text);
+    void handleRefusedAdd(const lt::add_torrent_alert& alert);
+    static QString ownCopy(const QString& dir, const QString& torrentName, const QString& infoHash);
     void addTorrentFile(const QString& path, const QString& savePath);
     void rememberCopy(const QString& infoHash, const QString& fileName, const QString& savePath);
     void storeSavePaths();

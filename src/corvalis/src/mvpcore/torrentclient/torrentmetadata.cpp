@@ -22,26 +22,32 @@
 
 namespace MvpCore {
 
-namespace {
-
-// The library refuses larger .torrent files anyway; reading stops here.
-constexpr qint64 maxTorrentFileBytes = 10'000'000;
-
-} // namespace
-
-std::shared_ptr<lt::torrent_info> TorrentMetadata::load(const QString& path)
+std::shared_ptr<lt::torrent_info> TorrentMetadata::load(const QString& path, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxTorrentFileBytes) {
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileBytes) {
         qDebug() << "Cannot read torrent file" << path;
+        if (error)
+            *error = file.isOpen() ? QStringLiteral("larger than a torrent file can be") : file.errorString();
         return nullptr;
     }
-    const QByteArray bytes = file.readAll();
-    lt::error_code error;
+    QString reason;
+    std::shared_ptr<lt::torrent_info> info = parse(file.readAll(), &reason);
+    if (!info)
+        qDebug() << "Not a torrent file:" << path << reason;
+    if (error)
+        *error = reason;
+    return info;
+}
+
+std::shared_ptr<lt::torrent_info> TorrentMetadata::parse(const QByteArray& bytes, QString* error)
+{
+    lt::error_code code;
     auto info = std::make_shared<lt::torrent_info>(lt::span<const char>(bytes.constData(), bytes.size()),
-                                                   error, lt::from_span);
-    if (error) {
-        qDebug() << "Not a torrent file:" << path << QString::fromStdString(error.message());
+                                                   code, lt::from_span);
+    if (code) {
+        if (error)
+            *error = QString::fromStdString(code.message());
         return nullptr;
     }
     return info;

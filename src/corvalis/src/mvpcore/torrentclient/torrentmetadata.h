@@ -14,9 +14,14 @@ namespace MvpCore {
 class TorrentMetadata
 {
 public:
+    // The library refuses larger .torrent files anyway; reading stops there.
+    static constexpr qint64 maxFileBytes = 10'000'000;
+
     // Reads through Qt, so that any file name works whatever the library makes of path
-    // texts; null for a file that cannot be read or is no torrent.
-    static std::shared_ptr<lt::torrent_info> load(const QString& path);
+    // texts; null for a file that cannot be read or is no torrent, with the reason in `error`.
+    static std::shared_ptr<lt::torrent_info> load(const QString& path, QString* error = nullptr);
+    // The torrent in `bytes`; null with the library's reason in `error` for anything else.
+    static std::shared_ptr<lt::torrent_info> parse(const QByteArray& bytes, QString* error = nullptr);
 
     // 40 lower-case hex digits: the v1 hash, or the truncated v2 hash of a v2-only torrent
     // (the hash a magnet link names).

@@ -5,10 +5,12 @@
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_status.hpp>
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMap>
 #include <QRecursiveMutex>
 
+#include <optional>
 #include <vector>
 
 namespace MvpCore {
@@ -29,6 +31,12 @@ public:
 
     // Takes the torrent out at once; updates already on their way do not bring it back.
     void remove(const lt::torrent_handle& handle);
+    // The user paused (or resumed) the torrent: its row shows that at once, and updates that
+    // still tell of the state before are taken as showing the request, until one shows it
+    // done or requestHoldMs have passed (the queue may keep a resumed torrent paused).
+    void request(const lt::torrent_handle& handle, bool paused);
+
+    static constexpr int requestHoldMs = 3000;
     // The status at `row`; false for a row past the torrents.
     bool statusAt(int row, lt::torrent_status* status) const;
 
@@ -38,12 +46,25 @@ public:
     TransferFigures figures() const;
 
 private:
+    // The status as the row shows it: a pending request overrides the pause the update
+    // tells of. Under the mutex.
+    lt::torrent_status shown(const lt::torrent_status& status);
+    // Requests past their hold give way to what the engine last told. Under the mutex.
+    void expireRequests();
+
     mutable QRecursiveMutex m_mutex;
     QMap<lt::torrent_handle, lt::torrent_status> m_stats;
     QList<lt::torrent_status> m_rows;         // m_stats' values, rebuilt when m_stats changes
     QList<lt::torrent_status> m_previousRows; // freed on the worker, see apply()
     quint64 m_version = 0;                    // counts the changes of m_stats
     QList<lt::torrent_handle> m_removing;     // removed, not yet confirmed by the session
+    struct Request
+    {
+        bool paused = false;
+        QDeadlineTimer until;
+        std::optional<bool> reportedPaused; // what the last update overridden told
+    };
+    QMap<lt::torrent_handle, Request> m_requests; // pauses and resumes not yet seen done
     TransferFigures m_figures;
 };
 

@@ -1,5 +1,7 @@
 #include "mvpcore/torrentclient/trackerfilter.h"
 
+#include "mvpcore/torrentclient/loggedurl.h"
+
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/torrent_info.hpp>
 
@@ -14,7 +16,7 @@ namespace {
 void logRemoval(const std::string& url, const std::string& torrentName)
 {
     qInfo("Tracker %s of %s left out: only HTTP and HTTPS trackers can be reached through the proxy",
-          url.c_str(), torrentName.c_str());
+          qPrintable(LoggedUrl::of(url)), torrentName.c_str());
 }
 
 } // namespace
