@@ -1,12 +1,15 @@
 #include "support/programfixture.h"
 
 #include "support/files.h"
+#include "support/iproute.h"
 #include "support/netnamespace.h"
+#include "support/screenshots.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -228,6 +231,38 @@ QByteArray ProgramFixture::programOutput()
 {
     m_output += m_program.readAll();
     return m_output;
+}
+
+bool ProgramFixture::routeAllIntoFirstServer()
+{
+    const QList<ServiceFixture::TunnelServer> servers = m_service.tunnelServers();
+    if (servers.isEmpty())
+        return fail(QStringLiteral("no tunnel server"));
+    QString why;
+    if (!runIpOrExplain({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"), QStringLiteral("via"),
+                         servers.constFirst().address},
+                        &why))
+        return fail(why);
+    return true;
+}
+
+void ProgramFixture::watchServerLinks(PacketCounter& counter, quint16 allowedPort) const
+{
+    for (const ServiceFixture::TunnelServer& server : m_service.tunnelServers()) {
+        counter.watch(server.testInterface);
+        counter.allowTcp(server.address, allowedPort);
+        counter.allowEchoRequests(server.address);
+    }
+}
+
+void ProgramFixture::keepEvidenceOfFailure(const QString& prefix)
+{
+    if (!QTest::currentTestFailed() || !programRunning())
+        return;
+    saveScreenshot(m_driver->grabScreen(), prefix + QLatin1Char('_') + QLatin1String(QTest::currentDataTag()));
+    QFile log(logPath());
+    if (log.open(QIODevice::ReadOnly))
+        qWarning().noquote() << "the program's log:\n" << log.readAll().right(6000);
 }
 
 } // namespace TestSupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/guitest.h"
+#include "support/packetcounter.h"
 #include "support/programdriver.h"
 #include "support/seederfixture.h"
 #include "support/servicefixture.h"
@@ -87,6 +88,15 @@ public:
     // An empty folder for downloads, below the home.
     QString downloadFolder() const;
     QString errorString() const { return m_error; }
+
+    // The leak oracle's set-up, for tests in a namespace of their own: every address the test's
+    // namespace does not hold is routed into the first server's link, and `counter` watches
+    // every server's link, allowing TCP to `allowedPort` and ping. Then install() it.
+    bool routeAllIntoFirstServer();
+    void watchServerLinks(PacketCounter& counter, quint16 allowedPort) const;
+    // After a failed test function: a picture of the screen ("PREFIX_TAG") and the end of the
+    // program's log in the test's output.
+    void keepEvidenceOfFailure(const QString& prefix);
 
 private:
     bool fail(const QString& why);

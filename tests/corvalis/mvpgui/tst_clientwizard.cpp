@@ -111,6 +111,7 @@ private:
     {
         return TestSupport::findWidget<T>(m_form.get(), QString::fromLatin1(name));
     }
+    void makeForm();
     void click(const char* name);
     void addClients(const QList<ClientType>& types);
     QString currentPage() const { return widget<QStackedWidget>("wizard")->currentWidget()->objectName(); }
@@ -134,6 +135,12 @@ void TestClientWizard::init()
     m_settings = std::make_unique<TestSupport::TempAppSettings>();
     QVERIFY(m_settings->isValid());
     m_dialogs = std::make_unique<TestSupport::ScriptedDialogs>();
+    makeForm();
+}
+
+void TestClientWizard::makeForm()
+{
+    m_recording.reset();
     m_form = std::make_unique<ClientForm>(m_dialogs.get(), ApplicationSettings::instance());
     m_recording = std::make_unique<QObject>();
     m_log = recordSignals(m_form.get(), m_recording.get());
@@ -509,13 +516,7 @@ void TestClientWizard::screenshots()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     // A client of this platform, and the one with a caution, on a fresh page.
-    m_recording.reset();
-    m_form = std::make_unique<ClientForm>(m_dialogs.get(), ApplicationSettings::instance());
-    m_recording = std::make_unique<QObject>();
-    m_log = recordSignals(m_form.get(), m_recording.get());
-    m_form->resize(823, 421);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    makeForm();
     addClients({Torrent::Client::QBittorrentClient, Torrent::Client::DelugeClient});
     paths << TestSupport::saveScreenshot(m_form.get(), "wizardpage1_thisplatform");
     click("delugeButton");

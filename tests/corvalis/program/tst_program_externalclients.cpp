@@ -118,13 +118,7 @@ void TestProgramExternalClients::initTestCase()
 
 void TestProgramExternalClients::cleanup()
 {
-    if (QTest::currentTestFailed() && m_fixture.programRunning()) {
-        TestSupport::saveScreenshot(m_fixture.driver().grabScreen(),
-                                    QStringLiteral("program_externalclients_failed_") + QLatin1String(QTest::currentDataTag()));
-        QFile log(m_fixture.logPath());
-        if (log.open(QIODevice::ReadOnly))
-            qWarning().noquote() << "the program's log:\n" << log.readAll().right(6000);
-    }
+    m_fixture.keepEvidenceOfFailure(QStringLiteral("program_externalclients_failed"));
     m_counter.remove();
     // A client left by a failed run ends with it.
     if (!m_program.isEmpty()) {
@@ -136,11 +130,7 @@ void TestProgramExternalClients::cleanup()
 
 bool TestProgramExternalClients::installCounter()
 {
-    for (const ServiceFixture::TunnelServer& server : m_fixture.service().tunnelServers()) {
-        m_counter.watch(server.testInterface);
-        m_counter.allowTcp(server.address, ServiceFixture::tunnelSshPort);
-        m_counter.allowEchoRequests(server.address);
-    }
+    m_fixture.watchServerLinks(m_counter, ServiceFixture::tunnelSshPort);
     // The swarm: the peers (the seeder offers DHT there, the tracker serves there) and the
     // udp:// tracker named by its address.
     m_counter.watchDestination(m_fixture.service().peersPlace().address);
@@ -216,12 +206,7 @@ void TestProgramExternalClients::protectedDownload()
     QVERIFY(TestSupport::writeFile(settings, own));
 
     QVERIFY(QHostAddress(m_fixture.service().baseUrl().host()).isLoopback());
-    const ServiceFixture::TunnelServer first = m_fixture.service().tunnelServers().constFirst();
-    QString routeError;
-    QVERIFY2(TestSupport::runIpOrExplain({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
-                                          QStringLiteral("via"), first.address},
-                                         &routeError),
-             qPrintable(routeError));
+    QVERIFY2(m_fixture.routeAllIntoFirstServer(), qPrintable(m_fixture.errorString()));
     QVERIFY2(installCounter(), qPrintable(m_counter.errorString()));
 
     ProgramDriver& driver = m_fixture.driver();

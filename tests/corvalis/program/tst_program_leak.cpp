@@ -139,25 +139,14 @@ void TestProgramLeak::initTestCase()
 
 void TestProgramLeak::cleanup()
 {
-    if (QTest::currentTestFailed() && m_fixture.programRunning()) {
-        TestSupport::saveScreenshot(m_fixture.driver().grabScreen(),
-                                    QStringLiteral("program_leak_failed_") + QLatin1String(QTest::currentDataTag()));
-        QFile log(m_fixture.logPath());
-        if (log.open(QIODevice::ReadOnly))
-            qWarning().noquote() << "the program's log:\n" << log.readAll().right(6000);
-    }
+    m_fixture.keepEvidenceOfFailure(QStringLiteral("program_leak_failed"));
     m_counter.remove();
     m_fixture.stop();
 }
 
 bool TestProgramLeak::installCounter(quint16 tunnelPort)
 {
-    const QList<ServiceFixture::TunnelServer> servers = m_fixture.service().tunnelServers();
-    for (const ServiceFixture::TunnelServer& server : servers) {
-        m_counter.watch(server.testInterface);
-        m_counter.allowTcp(server.address, tunnelPort);
-        m_counter.allowEchoRequests(server.address);
-    }
+    m_fixture.watchServerLinks(m_counter, tunnelPort);
     return m_counter.install();
 }
 
@@ -190,12 +179,7 @@ void TestProgramLeak::nothingLeaks()
     QVERIFY2(m_fixture.start(options), qPrintable(m_fixture.errorString()));
     // The web stand-in is not behind the watched links.
     QVERIFY(QHostAddress(m_fixture.service().baseUrl().host()).isLoopback());
-    const ServiceFixture::TunnelServer first = m_fixture.service().tunnelServers().constFirst();
-    QString routeError;
-    QVERIFY2(TestSupport::runIpOrExplain({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
-                                          QStringLiteral("via"), first.address},
-                                         &routeError),
-             qPrintable(routeError));
+    QVERIFY2(m_fixture.routeAllIntoFirstServer(), qPrintable(m_fixture.errorString()));
     QVERIFY2(installCounter(tunnelPort), qPrintable(m_counter.errorString()));
 
     ProgramDriver& driver = m_fixture.driver();

@@ -2,6 +2,7 @@
 #include "support/files.h"
 #include "support/nodacoverride.h"
 #include "support/testenv.h"
+#include "support/tunnelclientconfig.h"
 #include "support/waits.h"
 #include "torrent/client/bittorrenthelper.h"
 #include "torrent/client/clientcreator.h"
@@ -408,13 +409,26 @@ void TestClientHelper::programClients()
     QCOMPARE(helper->configsDirPath(), appConfigDir() + QLatin1Char('/') + layout(type).copies);
     QCOMPARE(helper->userConfigFilePath(), copyPath(type, QStringLiteral("user")));
 
-    // Started by hand with arguments, it is running all the same.
+    // One of another home keeps its settings there: it is not this client.
     QVERIFY(!helper->isAppExecuted());
+    QProcess elsewhere;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home->path() + QStringLiteral("/other-home"));
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    elsewhere.setProcessEnvironment(environment);
+    elsewhere.start(clients.executablePath(type), QStringList());
+    QVERIFY(elsewhere.waitForStarted(10000));
+    QVERIFY(TestSupport::waitUntil([&] { return clients.startedPids().size() == 1; }, 5000));
+    QVERIFY(!helper->isAppExecuted());
+
+    // Started by hand with arguments, it is running all the same.
     QProcess byHand;
     byHand.start(clients.executablePath(type), {QStringLiteral("--some-option")});
     QVERIFY(byHand.waitForStarted(10000));
     QVERIFY(TestSupport::waitUntil([&] { return helper->isAppExecuted(); }, 5000));
     QCOMPARE(helper->runningPids(), QList<int>{int(byHand.processId())});
+    elsewhere.kill();
+    QVERIFY(elsewhere.waitForFinished(5000));
     QVERIFY(!helper->execClient()); // already running: nothing more is started
     byHand.terminate();
     QVERIFY(byHand.waitForFinished(5000));
@@ -484,10 +498,7 @@ void TestClientHelper::credentialFileModes()
 
     const std::unique_ptr<ClientConfig> config = ClientCreator::createClientConfig(type);
     QVERIFY2(config->open(settings), qPrintable(config->errorString()));
-    config->setProxyType(ClientConfig::Socks5);
-    config->setProxyAddress("127.0.0.1");
-    config->setProxyPort(26268);
-    config->setAccount(QStringLiteral("alice"), QStringLiteral("tunnel-s3cret"));
+    TestSupport::pointAtTunnel(*config, QStringLiteral("alice"), QStringLiteral("tunnel-s3cret"));
     QVERIFY2(config->write(true), qPrintable(config->errorString()));
     QVERIFY(readAll(settings).contains("tunnel-s3cret"));
     QCOMPARE(modeOf(settings), 0600);
@@ -778,10 +789,7 @@ void TestClientHelper::strayByteKeepsBothCopies()
     const std::unique_ptr<ClientConfig> config = ClientCreator::createClientConfig(type);
     QVERIFY2(config->open(settings), qPrintable(config->errorString()));
     QCOMPARE(config->listenPort(), type == VuzeClient ? 6881 : 41234);
-    config->setProxyType(ClientConfig::Socks5);
-    config->setProxyAddress("127.0.0.1");
-    config->setProxyPort(26268);
-    config->setAccount(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    TestSupport::pointAtTunnel(*config, QStringLiteral("alice"), QStringLiteral("s3cret"));
     QVERIFY(!config->write(true));
     QCOMPARE(config->error(), 3);
     QCOMPARE(config->errorString(),

@@ -5,6 +5,7 @@
 // loopback and they listen there only: nothing leaves. Skipped, saying so, where a program is
 // not installed.
 #include "support/testenv.h"
+#include "support/tunnelclientconfig.h"
 #include "support/waits.h"
 #include "torrent/client/clientconfig.h"
 #include "torrent/client/clientcreator.h"
@@ -93,10 +94,7 @@ void TestClientSettingsChecks::runningClient()
     QVERIFY2(helper->setConfig(UserConfig, PrivacyConfig), qPrintable(helper->errorString()));
     const std::unique_ptr<ClientConfig> config = ClientCreator::createClientConfig(type);
     QVERIFY2(config->open(settings), qPrintable(config->errorString()));
-    config->setProxyType(ClientConfig::Socks5);
-    config->setProxyAddress("127.0.0.1");
-    config->setProxyPort(26268);
-    config->setAccount(QStringLiteral("alice"), QStringLiteral("tunnel \"s3cret\", {1}"));
+    TestSupport::pointAtTunnel(*config, QStringLiteral("alice"), QStringLiteral("tunnel \"s3cret\", {1}"));
     QVERIFY2(config->write(true), qPrintable(config->errorString()));
     if (!changedFrom.isEmpty()) {
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -3,6 +3,7 @@
 // other byte kept, and hostile files refused with a clear error and nothing written. The
 // readers of what the running clients report (deluge-console's output) beside them.
 #include "support/files.h"
+#include "support/tunnelclientconfig.h"
 #include "torrent/client/delugeconfig.h"
 #include "torrent/client/delugesettingscheck.h"
 #include "torrent/client/inidocument.h"
@@ -94,7 +95,9 @@ private slots:
 
 private:
     QString put(const QByteArray& content, const QString& name);
-    void setTunnel(ClientConfig& config, const QString& login, const QString& password);
+    // A file that `config` cannot read whole: refused with a clear error that names it, and
+    // nothing written over it.
+    void verifyRefused(ClientConfig& config, const QByteArray& content, const QString& name, const QString& reason);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -111,13 +114,20 @@ QString TestProgramClientConfigs::put(const QByteArray& content, const QString& 
     return TestSupport::writeFile(path, content) ? path : QString();
 }
 
-void TestProgramClientConfigs::setTunnel(ClientConfig& config, const QString& login, const QString& password)
+void TestProgramClientConfigs::verifyRefused(ClientConfig& config, const QByteArray& content, const QString& name,
+                                             const QString& reason)
 {
-    config.setProxyType(ClientConfig::Socks5);
-    config.setProxyAddress("127.0.0.1");
-    config.setProxyPort(26268);
-    config.setAccount(login, password);
+    const QString path = put(content, name);
+    QVERIFY(!config.open(path));
+    QCOMPARE(config.error(), 2);
+    QCOMPARE(config.errorString(), QStringLiteral("Unable to read the settings file \"%1\": %2; it is left as it is")
+                                       .arg(path, reason));
+    TestSupport::pointAtTunnel(config, QStringLiteral("alice"), QStringLiteral("s3cret"));
+    QVERIFY(!config.write(true));
+    QCOMPARE(config.error(), 3);
+    QCOMPARE(TestSupport::readFile(path), content);
 }
+
 
 void TestProgramClientConfigs::qbittorrentPrivacyCopy_data()
 {
@@ -144,7 +154,7 @@ void TestProgramClientConfigs::qbittorrentPrivacyCopy()
     QCOMPARE(config.proxyPort(), 3128); // kept by qBittorrent as a streamed unsigned short
     QCOMPARE(config.downloadPath(), QStringLiteral("/tmp/T\u00e9l\u00e9chargements, mine"));
 
-    setTunnel(config, login, password);
+    TestSupport::pointAtTunnel(config, login, password);
     QVERIFY2(config.write(true), qPrintable(config.errorString()));
     const QByteArray written = readAll(path);
 
@@ -213,7 +223,7 @@ void TestProgramClientConfigs::qbittorrentEscapedKeysAreEdited()
     QBittorrentConfig config;
     QVERIFY2(config.open(path), qPrintable(config.errorString()));
     QCOMPARE(config.proxyAddress(), QByteArray("proxy.example"));
-    setTunnel(config, QStringLiteral("alice"), QStringLiteral("s3cret"));
+    TestSupport::pointAtTunnel(config, QStringLiteral("alice"), QStringLiteral("s3cret"));
     QVERIFY2(config.write(true), qPrintable(config.errorString()));
     const QByteArray written = readAll(path);
     QVERIFY(written.contains("Proxy\\I%50=127.0.0.1\n"));
@@ -275,16 +285,8 @@ void TestProgramClientConfigs::qbittorrentHostileFiles()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
-    const QString path = put(content, QStringLiteral("qBittorrent.conf"));
     QBittorrentConfig config;
-    QVERIFY(!config.open(path));
-    QCOMPARE(config.error(), 2);
-    QCOMPARE(config.errorString(), QStringLiteral("Unable to read the settings file \"%1\": %2; it is left as it is")
-                                       .arg(path, reason));
-    setTunnel(config, QStringLiteral("alice"), QStringLiteral("s3cret"));
-    QVERIFY(!config.write(true));
-    QCOMPARE(config.error(), 3);
-    QCOMPARE(readAll(path), content);
+    verifyRefused(config, content, QStringLiteral("qBittorrent.conf"), reason);
 }
 
 // The Deluge daemon reads the privacy copy (its own splitting into objects included), and
@@ -300,7 +302,7 @@ void TestProgramClientConfigs::delugePrivacyCopy()
     QCOMPARE(config.proxyPort(), 8080);
     QCOMPARE(config.daemonPort(), 58846);
     const QString password = QStringLiteral("p\"w{\u00e9}\\");
-    setTunnel(config, QStringLiteral("alice"), password);
+    TestSupport::pointAtTunnel(config, QStringLiteral("alice"), password);
     QVERIFY2(config.write(true), qPrintable(config.errorString()));
     const QByteArray written = readAll(path);
 
@@ -364,16 +366,8 @@ void TestProgramClientConfigs::delugeHostileFiles()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
-    const QString path = put(content, QStringLiteral("core.conf"));
     DelugeConfig config;
-    QVERIFY(!config.open(path));
-    QCOMPARE(config.error(), 2);
-    QCOMPARE(config.errorString(), QStringLiteral("Unable to read the settings file \"%1\": %2; it is left as it is")
-                                       .arg(path, reason));
-    setTunnel(config, QStringLiteral("alice"), QStringLiteral("s3cret"));
-    QVERIFY(!config.write(true));
-    QCOMPARE(config.error(), 3);
-    QCOMPARE(readAll(path), content);
+    verifyRefused(config, content, QStringLiteral("core.conf"), reason);
 }
 
 // A settings object without the proxy's gets one, in the style of its neighbours.
@@ -383,7 +377,7 @@ void TestProgramClientConfigs::delugeMissingProxyObject()
     const QString path = put(original, QStringLiteral("core.conf"));
     DelugeConfig config;
     QVERIFY2(config.open(path), qPrintable(config.errorString()));
-    setTunnel(config, QStringLiteral("alice"), QStringLiteral("s3cret"));
+    TestSupport::pointAtTunnel(config, QStringLiteral("alice"), QStringLiteral("s3cret"));
     QVERIFY2(config.write(true), qPrintable(config.errorString()));
     const QByteArray written = readAll(path);
     QVERIFY(written.startsWith("{\"file\": 1, \"format\": 1}{\n    \"dht\": false,\n    \""));

@@ -155,6 +155,25 @@ bool ProcessProber::belongsToThisUser(int pid)
     return info.st_uid == ::getuid();
 }
 
+QString ProcessProber::configHomeOf(int pid)
+{
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray home;
+    QByteArray configHome;
+    for (const QByteArray& entry : file.readAll().split('\0')) {
+        if (entry.startsWith("HOME="))
+            home = entry.mid(5);
+        else if (entry.startsWith("XDG_CONFIG_HOME="))
+            configHome = entry.mid(16);
+    }
+    // As the XDG rules have it: a relative XDG_CONFIG_HOME counts as unset.
+    if (configHome.startsWith('/'))
+        return QFile::decodeName(configHome);
+    return home.isEmpty() ? QString() : QFile::decodeName(home) + QStringLiteral("/.config");
+}
+
 bool ProcessProber::sharesNetwork(int pid)
 {
     // The links read "net:[INODE]", one inode per namespace.

@@ -25,6 +25,10 @@ public:
     static bool isRunning(int pid);
     // Whether the process belongs to the user that runs this program.
     static bool belongsToThisUser(int pid);
+    // The configuration folder (XDG) that the process's environment names, where it can be
+    // read: a program started with another home keeps its settings elsewhere. Empty when the
+    // environment cannot be read.
+    static QString configHomeOf(int pid);
     // Whether the process uses the same network as this program (its network namespace,
     // where the system has them); a process that cannot be looked at counts as sharing it.
     static bool sharesNetwork(int pid);

@@ -1,7 +1,5 @@
 #include "torrent/client/bencodeconfig.h"
 
-
-#include <QFile>
 #include <QStringDecoder>
 
 namespace Torrent::Client {
@@ -11,20 +9,9 @@ bool BencodeConfig::readFile()
     m_haveContent = false;
     m_pathRead.clear();
     m_pathReadBytes.clear();
-    QFile file(m_path);
-    if (!file.exists()) {
-        setError(2, QStringLiteral("File not exists: \"%1\"").arg(m_path));
+    QByteArray content;
+    if (!readWholeFile(&content))
         return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(2, QStringLiteral("Error when opening file: \"%1\"").arg(m_path));
-        return false;
-    }
-    const QByteArray content = file.readAll();
-    if (content.isEmpty()) {
-        setError(2, QStringLiteral("Error when reading file: empty content. QFile error: ") + file.errorString());
-        return false;
-    }
     if (!m_parser.parse(content)) {
         setError(2, QStringLiteral("Error when parsing file: \"%1\"").arg(m_parser.errorString()));
         return false;

@@ -4,6 +4,7 @@
 #include "torrent/client/settingscheck.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 
 namespace Torrent::Client {
@@ -48,6 +49,25 @@ void ClientConfig::setAccount(const QString& login, const QString& password)
 std::unique_ptr<SettingsCheck> ClientConfig::createSettingsCheck() const
 {
     return nullptr;
+}
+
+bool ClientConfig::readWholeFile(QByteArray* content)
+{
+    QFile file(m_path);
+    if (!file.exists()) {
+        setError(2, QStringLiteral("File not exists: \"%1\"").arg(m_path));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(2, QStringLiteral("Error when opening file: \"%1\"").arg(m_path));
+        return false;
+    }
+    *content = file.readAll();
+    if (content->isEmpty()) {
+        setError(2, QStringLiteral("Error when reading file: empty content. QFile error: ") + file.errorString());
+        return false;
+    }
+    return true;
 }
 
 bool ClientConfig::writePrivately(const QByteArray& content)

@@ -68,6 +68,8 @@ protected:
     virtual bool processFirstRunParams(bool firstRun) = 0;
 
     void setError(int code, const QString& message);
+    // Reads the whole file at path(); error 2 when it is missing, cannot be opened or is empty.
+    bool readWholeFile(QByteArray* content);
     // Writes the whole file at path() in one rename, for its owner only (it holds the
     // tunnel's password, and a stricter mode of the file it replaces is kept); error 3 when
     // it cannot, the file then as it was.

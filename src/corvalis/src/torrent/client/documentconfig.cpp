@@ -1,27 +1,13 @@
 #include "torrent/client/documentconfig.h"
 
-
-#include <QFile>
-
 namespace Torrent::Client {
 
 bool DocumentConfig::readFile()
 {
     m_haveContent = false;
-    QFile file(m_path);
-    if (!file.exists()) {
-        setError(2, QStringLiteral("File not exists: \"%1\"").arg(m_path));
+    QByteArray content;
+    if (!readWholeFile(&content))
         return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(2, QStringLiteral("Error when opening file: \"%1\"").arg(m_path));
-        return false;
-    }
-    const QByteArray content = file.readAll();
-    if (content.isEmpty()) {
-        setError(2, QStringLiteral("Error when reading file: empty content. QFile error: ") + file.errorString());
-        return false;
-    }
     QString why;
     if (!parseDocument(content, &why)) {
         setError(2, QStringLiteral("Unable to read the settings file \"%1\": %2; it is left as it is").arg(m_path, why));

@@ -23,14 +23,20 @@ QList<int> ProgramClientHelper::runningPids()
         setError(4, QStringLiteral("Unable to refresh process list"));
         return QList<int>();
     }
-    // A daemon of the system (Debian's deluged service, say) runs for another user, on
-    // settings of its own: not this user's client.
+    // A daemon of the system (Debian's deluged service, say) runs for another user, and a
+    // client started with another home keeps its settings there: neither holds this file.
+    const QString configHome = configHomePath();
     QList<int> pids = m_processProber->pidsOfPrograms(m_names.processes);
-    pids.removeIf([](int pid) { return !Sys::ProcessProber::belongsToThisUser(pid); });
+    pids.removeIf([&configHome](int pid) {
+        if (!Sys::ProcessProber::belongsToThisUser(pid))
+            return true;
+        const QString itsHome = Sys::ProcessProber::configHomeOf(pid);
+        return !itsHome.isEmpty() && QDir::cleanPath(itsHome) != QDir::cleanPath(configHome);
+    });
     return pids;
 }
 
-QString ProgramClientHelper::findProgram() const
+QString ProgramClientHelper::findProgram()
 {
     for (const QString& program : programsToStart()) {
         const QString path = QStandardPaths::findExecutable(program, m_programFolders);
@@ -39,21 +45,24 @@ QString ProgramClientHelper::findProgram() const
     }
     // Installed where the search does not look (a folder of its own): the running one shows
     // where.
-    if (m_processProber->refreshProcessList()) {
-        for (const int pid : m_processProber->pidsOfPrograms(m_names.programs)) {
-            for (const QString& word : m_processProber->processes().value(pid).split(QLatin1Char(' '))) {
-                if (m_names.programs.contains(QFileInfo(word).fileName()) && QFileInfo(word).isExecutable()
-                    && QFileInfo(word).isAbsolute())
-                    return word;
-            }
+    for (const int pid : runningPids()) {
+        for (const QString& word : m_processProber->processes().value(pid).split(QLatin1Char(' '))) {
+            if (m_names.programs.contains(QFileInfo(word).fileName()) && QFileInfo(word).isExecutable()
+                && QFileInfo(word).isAbsolute())
+                return word;
         }
     }
     return QString();
 }
 
+QString ProgramClientHelper::configHomePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
 bool ProgramClientHelper::populateData()
 {
-    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString configHome = configHomePath();
     if (configHome.isEmpty()) {
         setError(3, QStringLiteral("Unable to find the configuration folder"));
         return false;

@@ -10,7 +10,8 @@ namespace Torrent::Client {
 // A client of this platform: a program found on the search path (or, failing that, the one
 // that runs now), with its settings file in the user's configuration folder (XDG). Its
 // processes are recognised by their programs' file names, whatever their folders and
-// arguments, and only those of this user. Subclasses give the names.
+// arguments, and only those of this user that keep their settings in this user's
+// configuration folder. Subclasses give the names.
 class ProgramClientHelper : public ClientHelper
 {
 public:
@@ -36,7 +37,9 @@ protected:
     virtual QStringList programsToStart() const { return m_names.programs; }
 
 private:
-    QString findProgram() const;
+    QString findProgram();
+    // The user's configuration folder (XDG), where the client's settings folder lies.
+    static QString configHomePath();
 
     QStringList m_programFolders;
     Names m_names;
