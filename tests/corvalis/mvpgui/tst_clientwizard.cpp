@@ -325,8 +325,12 @@ void TestClientWizard::externalClientThroughTheWizard()
         QCOMPARE(!widget(each)->isHidden(), logo == QLatin1String(each));
     // Only Deluge comes with a caution: what its start sends before its settings apply.
     QCOMPARE(!widget("cautionLabel")->isHidden(), type == Torrent::Client::DelugeClient);
-    if (type == Torrent::Client::DelugeClient)
-        QVERIFY(widget<QLabel>("cautionLabel")->text().contains(QStringLiteral("a few packets outside the tunnel")));
+    if (type == Torrent::Client::DelugeClient) {
+        const QLabel* caution = widget<QLabel>("cautionLabel");
+        QVERIFY(caution->text().contains(QStringLiteral("a few packets outside the tunnel")));
+        // Every line of it shows.
+        QVERIFY(caution->height() >= caution->heightForWidth(caution->width()));
+    }
     // Not chosen until finished: nothing stored, nothing sent.
     QCOMPARE(m_form->selectedClient(), Torrent::Client::UndefinedClient);
     QVERIFY(m_log->isEmpty());

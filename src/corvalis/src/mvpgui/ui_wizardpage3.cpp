@@ -90,8 +90,9 @@ void Ui_WizardPage3::setupUi(QWidget* page)
     clientLabel->setTextFormat(Qt::RichText);
     cautionLabel = addCentredLabel(page, "cautionLabel");
     cautionLabel->setTextFormat(Qt::PlainText);
-    // A box of a few short lines, not a band across the page.
-    cautionLabel->setMaximumWidth(560);
+    // A box of three lines at most, not a band across the page; its lines are never cut.
+    cautionLabel->setMaximumWidth(680);
+    cautionLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     launchClientButton = addButton(page, "launchClientButton");
 
     wizardButtons = new QStackedWidget(page);

@@ -10,10 +10,10 @@ namespace Torrent::Client {
 QString DelugeKind::caution() const
 {
     return QCoreApplication::translate("Torrent::Client::DelugeKind",
-                                       "In the first seconds of its start, before it applies its settings, Deluge "
-                                       "asks your router to forward a port (UPnP, NAT-PMP) and looks up its DHT "
-                                       "routers: a few packets outside the tunnel, none of your torrents. For none "
-                                       "at all, use qBittorrent or the built-in client.");
+                                       "As it starts, before its settings apply, Deluge asks your router to "
+                                       "forward a port (UPnP, NAT-PMP) and looks up its DHT routers: a few packets "
+                                       "outside the tunnel, none of your torrents. For none at all, use qBittorrent "
+                                       "or the built-in client.");
 }
 
 std::unique_ptr<ClientHelper> DelugeKind::createHelper(const ClientPlaces& places) const
