@@ -18,6 +18,8 @@ packages=(
   # test services and desktop; the service stand-in (localservice/) makes its certificates
   # with openssl, and the latency tests build a network namespace with iproute2
   openssh-server microsocks vsftpd opentracker xvfb trayer xdotool x11-utils
+  # a private system bus with a stand-in session manager that announces waking from sleep
+  dbus-daemon
   python3 curl openssl passwd
   # the built-in client's tests: a reference seeder and client, and the leak oracle's
   # network namespaces with packet counters

@@ -386,9 +386,13 @@ start() {
   svc init >/dev/null
   prepare_network
   svc clear-servers
+  local exit_ip
   for i in "${!server_keys[@]}"; do
+    # Each server publishes its own SSH key, and in namespaces the address the peers see.
+    exit_ip=none
+    if [ "$(network_mode)" = namespaces ]; then exit_ip="$(peers_link_subnet "$i").1"; fi
     svc add-server "${server_names[$i]}" --ip "$(server_address "$i")" \
-      --ssh-port "$ssh_port" --proxy-port "$socks_port"
+      --ssh-port "$ssh_port" --proxy-port "$socks_port" --exit-ip "$exit_ip"
   done
   ensure_demo_account
   start_web

@@ -13,7 +13,9 @@
 #      built-in client seeding the demo torrent;
 #   4. download: the demo torrent through the program's tunnel, from adding it to the last byte
 #      (data checked), against the same torrent fetched by the reference client
-#      (tests/support/torrentpeer.py) through a bare `ssh -N -L` forward to the same server.
+#      (tests/support/torrentpeer.py) through a bare `ssh -N -L` forward to the same server;
+#   5. recovery: the tunnel's ssh killed under a download with its server up, from its death
+#      to "Protected" again (the tray's tooltip), and to the download's next byte on the disk.
 # Each figure is printed with its target and PASS or MISS, with the machine's load before and
 # after (the machine may be shared).
 #
@@ -261,6 +263,27 @@ if "$driver" reconnect --account "$demo_name" --password "$demo_password" --log 
 else
   cat "$out"
   result "2b. sign-in again (wizard done): FAILED (see $out)"
+fi
+
+# 5. The tunnel's ssh dies under a download (a torrent the seeder serves slowly, so that it is
+#    under way), its server still up.
+add_demo_torrent corvalis-recovery.bin 64 $((2 * 1048576))
+out="$run_dir/recover.txt"
+if "$driver" recover --torrent "$extra_torrent" --reference "$extra_content" --save "$run_dir/start-$starts/downloads" \
+    --log "$applog" --pid "$qvclient_pid" --timeout 120 >"$out" 2>&1; then
+  killed=$(figure "$out" ssh-killed)
+  reconnecting=$(figure "$out" reconnecting)
+  protected=$(figure "$out" protected)
+  first_byte=$(figure "$out" first-byte)
+  say "recovery: Reconnecting shown ${reconnecting:+$((reconnecting - killed)) ms}${reconnecting:-never}" \
+    "after the ssh's death"
+  result "5. the tunnel's ssh killed under a download, its server up: Protected again after" \
+    "$(seconds $((protected - killed))) s, target <= 3.00 s: $(verdict $((protected - killed <= 3000)));" \
+    "the download's next byte $(seconds $((first_byte - killed))) s after the death" \
+    "($(seconds $((first_byte - protected))) s after Protected), target <= 5.00 s: $(verdict $((first_byte - killed <= 5000)))"
+else
+  cat "$out"
+  result "5. recovery after the tunnel's ssh died: FAILED (see $out)"
 fi
 
 out="$run_dir/exit.txt"

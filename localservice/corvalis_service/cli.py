@@ -5,7 +5,7 @@ import json
 import os
 import sys
 
-from . import certs, daemon, echoresponder, store as store_module, sysusers, userconf
+from . import certs, daemon, echoresponder, identity, store as store_module, sysusers, userconf
 
 DATABASE = "service.sqlite3"
 
@@ -129,7 +129,18 @@ def cmd_list_accounts(args):
 
 
 def cmd_add_server(args):
-    open_store(args).add_server(args.name, args.ip, args.ssh_port, args.proxy_port)
+    open_store(args).add_server(args.name, args.ip, args.ssh_port, args.proxy_port,
+                                identity.stored_key_policy(args.host_key),
+                                identity.stored_exit_address(args.exit_ip))
+
+
+def cmd_set_server(args):
+    changes = {}
+    if args.host_key is not None:
+        changes["hostkey"] = identity.stored_key_policy(args.host_key)
+    if args.exit_ip is not None:
+        changes["exitip"] = identity.stored_exit_address(args.exit_ip)
+    open_store(args).set_server_identity(args.name, **changes)
 
 
 def cmd_clear_servers(args):
@@ -137,7 +148,9 @@ def cmd_clear_servers(args):
 
 
 def cmd_list_servers(args):
-    print_records(open_store(args).servers(), args.json, ("name", "ip", "portssh", "portproxy"))
+    """As the list publishes them: each server's key read from its tunnel server now."""
+    records = identity.published(args.state, open_store(args).servers())
+    print_records(records, args.json, ("name", "ip", "portssh", "portproxy", "hostkey", "exitip"))
 
 
 def cmd_list_support(args):
@@ -156,7 +169,8 @@ def cmd_ca_path(args):
 
 def cmd_install_config(args):
     ca = certs.ensure_certificates(args.state)[0]
-    print(userconf.install(args.config_dir, args.templates, open_store(args).servers(), ca))
+    servers = identity.published(args.state, open_store(args).servers())
+    print(userconf.install(args.config_dir, args.templates, servers, ca))
 
 
 def build_parser():
@@ -214,6 +228,15 @@ def build_parser():
     server.add_argument("--ip", required=True)
     server.add_argument("--ssh-port", type=int, default=22)
     server.add_argument("--proxy-port", type=int, default=1080)
+    key_help = ("the SSH key the list publishes: 'own' (the tunnel server's own, once it has one), "
+                "'none' (the program trusts the key it meets first) or 'TYPE BASE64'")
+    exit_help = "the address the server's traffic leaves from, or 'none'"
+    server.add_argument("--host-key", default=identity.OWN, metavar="KEY", help=key_help)
+    server.add_argument("--exit-ip", default="", metavar="IP", help=exit_help)
+    change = command("set-server", cmd_set_server, "change the key or exit address a listed server publishes")
+    change.add_argument("name")
+    change.add_argument("--host-key", metavar="KEY", help=key_help)
+    change.add_argument("--exit-ip", metavar="IP", help=exit_help)
     command("clear-servers", cmd_clear_servers, "empty the server list")
     command("ca-path", cmd_ca_path, "print the path of the CA certificate (created if needed)")
     install = command("install-config", cmd_install_config,

@@ -14,6 +14,7 @@ def _child(parent, name, text):
 
 
 def servers(records):
+    """The list; a record's "hostkey" and "exitip", when it has them, as optional elements."""
     root = ET.Element("servers")
     for record in records:
         server = ET.SubElement(root, "server")
@@ -21,6 +22,9 @@ def servers(records):
         _child(server, "portssh", record["portssh"])
         _child(server, "portproxy", record["portproxy"])
         _child(server, "name", record["name"])
+        for element, key in (("hostkey", "hostkey"), ("exitip", "exitip")):
+            if record.get(key):
+                _child(server, element, record[key])
     return _document(root)
 
 

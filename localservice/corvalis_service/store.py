@@ -41,7 +41,9 @@ CREATE TABLE IF NOT EXISTS servers (
     name TEXT NOT NULL UNIQUE,
     ip TEXT NOT NULL,
     portssh INTEGER NOT NULL,
-    portproxy INTEGER NOT NULL
+    portproxy INTEGER NOT NULL,
+    hostkey TEXT,
+    exitip TEXT
 );
 CREATE TABLE IF NOT EXISTS support (
     id INTEGER PRIMARY KEY,
@@ -132,6 +134,11 @@ class Store:
         if not readonly:
             with self._connect() as db:
                 db.executescript(SCHEMA)
+                # A database of an earlier version lists servers without their identity.
+                columns = {row["name"] for row in db.execute("PRAGMA table_info(servers)")}
+                for column in ("hostkey", "exitip"):
+                    if column not in columns:
+                        db.execute(f"ALTER TABLE servers ADD COLUMN {column} TEXT")
 
     @contextlib.contextmanager
     def _connect(self):
@@ -231,7 +238,9 @@ class Store:
 
     # Tunnel servers
 
-    def add_server(self, name, ip, portssh, portproxy):
+    def add_server(self, name, ip, portssh, portproxy, hostkey=None, exitip=""):
+        """hostkey: None for the tunnel server's own key, "" for none, else the key to
+        publish; exitip: the address the server's traffic leaves from, or ""."""
         check_text("the server name", name, 64)
         if not HOST_PATTERN.fullmatch(ip) or len(ip) > 253:
             raise StoreError("the server address must be a host name or an IP address")
@@ -240,10 +249,20 @@ class Store:
                 raise StoreError("ports are 1 to 65535")
         try:
             with self._connect() as db:
-                db.execute("INSERT INTO servers (name, ip, portssh, portproxy) VALUES (?, ?, ?, ?)",
-                           (name, ip, portssh, portproxy))
+                db.execute("INSERT INTO servers (name, ip, portssh, portproxy, hostkey, exitip) "
+                           "VALUES (?, ?, ?, ?, ?, ?)", (name, ip, portssh, portproxy, hostkey, exitip))
         except sqlite3.IntegrityError:
             raise StoreError(f"a server named '{name}' exists already") from None
+
+    def set_server_identity(self, name, hostkey=..., exitip=...):
+        """Changes what the list publishes of a server; an argument left out stays."""
+        with self._connect() as db:
+            if db.execute("SELECT id FROM servers WHERE name = ?", (name,)).fetchone() is None:
+                raise StoreError(f"no server named '{name}'")
+            if hostkey is not ...:
+                db.execute("UPDATE servers SET hostkey = ? WHERE name = ?", (hostkey, name))
+            if exitip is not ...:
+                db.execute("UPDATE servers SET exitip = ? WHERE name = ?", (exitip, name))
 
     def clear_servers(self):
         with self._connect() as db:

@@ -10,7 +10,7 @@ import subprocess
 import threading
 import time
 
-from . import sysusers
+from . import identity, sysusers
 from .socks import SocksServer
 
 SSHD = "/usr/sbin/sshd"
@@ -91,7 +91,7 @@ class TunnelServer:
         self.address = address
         self.ssh_port = ssh_port
         self.socks_port = socks_port
-        self.run_dir = os.path.join(state_dir, "tunnels", f"{address}-{ssh_port}")
+        self.run_dir = identity.tunnel_dir(state_dir, address, ssh_port)
         self.sshd = None
         self.socks = None
         self.socks_thread = None
@@ -100,6 +100,9 @@ class TunnelServer:
         if os.geteuid() != 0:
             raise TunnelError("a tunnel server needs root: sshd checks the accounts' passwords")
         os.makedirs(self.run_dir, mode=0o700, exist_ok=True)
+        # The web interface publishes the public key, also when it runs as another user;
+        # the private key keeps its own mode 0600.
+        os.chmod(self.run_dir, 0o711)
         os.makedirs("/run/sshd", mode=0o755, exist_ok=True)  # sshd's privilege separation
         sysusers.ensure_group()
         key = os.path.join(self.run_dir, "host_key")

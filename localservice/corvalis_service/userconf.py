@@ -29,6 +29,10 @@ def _servers_section(servers):
                   f"{prefix}port={server['portssh']}",
                   f"{prefix}proxy_port={server['portproxy']}",
                   f"{prefix}name={_ini_value(server['name'])}"]
+        # What the list publishes of the server's identity, as the program keeps it.
+        for key, field in (("host_key", "hostkey"), ("exit_address", "exitip")):
+            if server.get(field):
+                lines.append(f"{prefix}{key}={_ini_value(server[field])}")
     return lines
 
 

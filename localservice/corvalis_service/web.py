@@ -4,13 +4,14 @@ nothing; no handler error ends the server. Log lines name method, path and statu
 no query (it carries page keys), no body (it carries passwords)."""
 
 import http.server
+import os
 import socket
 import ssl
 import sys
 import time
 import urllib.parse
 
-from . import forms, pages, replies
+from . import forms, identity, pages, replies
 from .limits import ConnectionLimit
 
 MAX_BODY = 64 * 1024
@@ -110,7 +111,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/api/index.php":
             mod = query.get("mod")
             if mod == "servers":
-                return self._send(200, replies.servers(self.server.store.servers()), "text/xml")
+                state_dir = os.path.dirname(os.path.abspath(self.server.store.path))
+                records = identity.published(state_dir, self.server.store.servers())
+                return self._send(200, replies.servers(records), "text/xml")
             self._fail(405 if mod in ("login2", "support") else 404)
         if path in ("/", "/index.php") and not query:
             return self._send(200, pages.site_root(), "text/html")

@@ -2,6 +2,7 @@
 it was, the server still up), its log (never a password), its SOCKS5 proxy and the settings
 file it writes. Runs the real command in a temporary state folder on a free port."""
 
+import base64
 import hashlib
 import http.client
 import os
@@ -13,6 +14,7 @@ import sys
 import tempfile
 import threading
 import unittest
+import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVICE = os.path.join(HERE, "..", "service")
@@ -24,6 +26,18 @@ PASSWORD = "Pa55&word=ü"
 DIGEST = hashlib.md5(PASSWORD.encode()).hexdigest()
 SSH_PASSWORD = "ssh-secret-4471"
 FORM = {"Content-Type": "application/x-www-form-urlencoded"}
+
+
+def make_tunnel_key(state, address, ssh_port):
+    """A host key where the tunnel server on ADDRESS:SSH_PORT keeps its own; its
+    'TYPE BASE64'."""
+    folder = os.path.join(state, "tunnels", f"{address}-{ssh_port}")
+    os.makedirs(folder)
+    key = os.path.join(folder, "host_key")
+    subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "root@server", "-f", key],
+                   check=True, timeout=30, stdin=subprocess.DEVNULL)
+    with open(key + ".pub", encoding="ascii") as pub:
+        return " ".join(pub.read().split()[:2])
 
 
 def service(state, *arguments):
@@ -41,6 +55,15 @@ class WebInterface(unittest.TestCase):
                 "--ssh-password", SSH_PASSWORD, "--subscription", "3",
                 "--subscription", "1,0,2024-01-02 03:04:05,,2024-02-01 00:00:00", "--no-system-user")
         service(cls.state, "add-server", "Local A", "--ip", "127.0.0.2", "--ssh-port", "2222")
+        # The identity a server publishes: its tunnel server's own key (read from its key
+        # file, here made as the tunnel server makes it), none, or one of the list's choosing.
+        cls.own_key = make_tunnel_key(cls.state, "127.0.0.3", 2222)
+        cls.chosen_key = "ssh-ed25519 " + base64.b64encode(b"\0\0\0\x0bssh-ed25519\0\0\0\x20" + bytes(32)).decode()
+        service(cls.state, "add-server", "Local B", "--ip", "127.0.0.3", "--ssh-port", "2222",
+                "--exit-ip", "198.19.12.1")
+        service(cls.state, "add-server", "Local C", "--ip", "127.0.0.3", "--ssh-port", "2222", "--host-key", "none")
+        service(cls.state, "add-server", "Local D", "--ip", "127.0.0.4", "--host-key", cls.chosen_key,
+                "--exit-ip", "2001:DB8::7")
         cls.log = open(os.path.join(cls.dir.name, "web.log"), "w+b")
         cls.server = subprocess.Popen([SERVICE, "--state", cls.state, "serve", "--port", "0"],
                                       stdout=subprocess.PIPE, stderr=cls.log, text=True)
@@ -95,6 +118,48 @@ class WebInterface(unittest.TestCase):
         self.assertEqual(status, 200)
         self.assertIn(b"<server><ip>127.0.0.2</ip><portssh>2222</portssh><portproxy>1080</portproxy>"
                       b"<name>Local A</name></server>", body)
+
+    def servers(self):
+        status, body = self.request("GET", "/api/index.php?mod=servers")
+        self.assertEqual(status, 200)
+        return {server.findtext("name"): server for server in ET.fromstring(body).iter("server")}
+
+    def test_servers_publish_their_identity(self):
+        servers = self.servers()
+        # The tunnel server's own key, without the file's comment, and the exit address.
+        self.assertEqual(servers["Local B"].findtext("hostkey"), self.own_key)
+        self.assertEqual(servers["Local B"].findtext("exitip"), "198.19.12.1")
+        # None published: the program trusts the key it meets first.
+        self.assertIsNone(servers["Local C"].find("hostkey"))
+        self.assertIsNone(servers["Local C"].find("exitip"))
+        self.assertEqual(servers["Local D"].findtext("hostkey"), self.chosen_key)
+        self.assertEqual(servers["Local D"].findtext("exitip"), "2001:db8::7")
+        # A tunnel server that never ran has no key to publish.
+        self.assertIsNone(servers["Local A"].find("hostkey"))
+
+    def test_published_identity_changes_with_set_server(self):
+        service(self.state, "set-server", "Local C", "--host-key", "own", "--exit-ip", "10.9.8.7")
+        try:
+            self.assertEqual(self.servers()["Local C"].findtext("hostkey"), self.own_key)
+            self.assertEqual(self.servers()["Local C"].findtext("exitip"), "10.9.8.7")
+        finally:
+            service(self.state, "set-server", "Local C", "--host-key", "none", "--exit-ip", "none")
+        self.assertIsNone(self.servers()["Local C"].find("hostkey"))
+        self.assertIsNone(self.servers()["Local C"].find("exitip"))
+
+    def test_malformed_identity_is_refused(self):
+        before = self.snapshot()
+        for arguments in (["--host-key", "ssh-ed25519"], ["--host-key", "ssh-foo AAAA"],
+                          ["--host-key", "ssh-ed25519 ***"], ["--host-key", self.chosen_key + " comment"],
+                          ["--exit-ip", "exit.example"], ["--exit-ip", "10.0.0.256"]):
+            result = subprocess.run([SERVICE, "--state", self.state, "set-server", "Local A", *arguments],
+                                    capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 1, arguments)
+            self.assertIn("service: the ", result.stderr)
+        result = subprocess.run([SERVICE, "--state", self.state, "set-server", "Nowhere", "--exit-ip", "10.0.0.1"],
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.snapshot(), before)
 
     def test_login_hands_out_credentials_and_a_new_key_each_time(self):
         body = f"login=alice&password={DIGEST}&appID=2&hid=hid&mid=mid&enc_level=2&client_id=3"
@@ -327,6 +392,38 @@ class SettingsFile(unittest.TestCase):
         self.assertNotIn("Old", text)
         self.assertIn("[account]\nlogin=me\npassword=p", text)
         self.assertIn("[service]\nupdate_server=ftp://127.0.0.1", text)
+
+    def test_published_identity_kept_beside_the_server(self):
+        key = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBw+Q=="
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "user.conf")
+            with open(path, "w", encoding="utf-8") as out:
+                out.write("[service]\nupdate_server=ftp://127.0.0.1\n")
+            userconf.write_servers(path, [
+                {"ip": "198.19.1.2", "portssh": 2222, "portproxy": 1080, "name": "A", "hostkey": key,
+                 "exitip": "198.19.11.1"},
+                {"ip": "198.19.2.2", "portssh": 2222, "portproxy": 1080, "name": "B", "hostkey": "", "exitip": ""}])
+            with open(path, encoding="utf-8") as written:
+                text = written.read()
+        # Quoted: the settings reader would take the padding's "=" for a second assignment.
+        self.assertIn(f'server0\\host_key="{key}"', text)
+        self.assertIn("server0\\exit_address=198.19.11.1", text)
+        self.assertNotIn("server1\\host_key", text)
+        self.assertNotIn("server1\\exit_address", text)
+
+
+class Database(unittest.TestCase):
+    def test_a_database_of_an_earlier_version_gets_the_identity_columns(self):
+        with tempfile.TemporaryDirectory() as state:
+            import sqlite3
+            with sqlite3.connect(os.path.join(state, "service.sqlite3")) as db:
+                db.execute("CREATE TABLE servers (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, "
+                           "ip TEXT NOT NULL, portssh INTEGER NOT NULL, portproxy INTEGER NOT NULL)")
+                db.execute("INSERT INTO servers (name, ip, portssh, portproxy) VALUES ('Old', '10.0.0.1', 22, 1080)")
+            db.close()
+            service(state, "add-server", "New", "--ip", "10.0.0.2", "--exit-ip", "10.0.0.3")
+            listed = service(state, "list-servers").splitlines()
+        self.assertEqual(listed, ["Old\t10.0.0.1\t22\t1080\t\t", "New\t10.0.0.2\t22\t1080\t\t10.0.0.3"])
 
 
 if __name__ == "__main__":

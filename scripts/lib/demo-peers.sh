@@ -8,7 +8,10 @@
 #   start_demo_peers SIZE_MIB       the seeder (its content made) and the tracker; sets
 #                                   peers_address, info_hash, demo_torrent, content_path,
 #                                   magnet, announce, seeder_port
-# Both end the script (exit 1) on a failure they cannot go past.
+#   add_demo_torrent NAME MIB RATE  one more torrent of NAME, seeded at most RATE bytes a second
+#                                   (0: unlimited) and served by the tracker; sets
+#                                   extra_torrent and extra_content
+# They end the script (exit 1) on a failure they cannot go past.
 #   seed_config DIR                 the settings templates into DIR where a file is missing
 #   end_program PID                 ends a started qvclient and whatever it left running
 
@@ -103,6 +106,7 @@ start_demo_peers() {
   echo "$info_hash" >"$demo_dir/tracker/whitelist"
   "${in_peers[@]}" /usr/bin/opentracker -i "$peers_address" -p "$tracker_port" -d "$demo_dir/tracker" \
     -w whitelist >"$demo_dir/tracker.log" 2>&1 &
+  tracker_pid=$!
   pids+=($!)
   echo "seed $torrent_path" >&"${SEEDER[1]}"
   local seeding
@@ -112,6 +116,27 @@ start_demo_peers() {
   demo_torrent="$run_dir/corvalis-demo-${info_hash:0:8}.torrent"
   cp "$torrent_path" "$demo_torrent"
   magnet="magnet:?xt=urn:btih:$info_hash&dn=$demo_file_name&tr=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$announce")"
+}
+
+add_demo_torrent() {
+  local name=$1 size_mib=$2 rate=$3 made hash answer pid child
+  echo "make $(printf '%s' "$name" | od -An -tx1 | tr -d ' \n') $((size_mib * 1048576)) 1 256 $announce" >&"${SEEDER[1]}"
+  read -r made hash extra_torrent extra_content <<<"$(seeder_says)"
+  [ "$made" = made ] || { say "the seeder could not make $name"; exit 1; }
+  # The tracker reads its whitelist again on a hang-up; it runs below the namespace's
+  # wrappers (bash, ip netns exec), as the innermost of the processes started for it.
+  echo "$hash" >>"$demo_dir/tracker/whitelist"
+  pid=$tracker_pid
+  while child=$(pgrep -P "$pid" | head -1) && [ -n "$child" ]; do pid=$child; done
+  kill -HUP "$pid"
+  echo "seed $extra_torrent" >&"${SEEDER[1]}"
+  answer=$(seeder_says)
+  [ "${answer%% *}" = seeding ] || { say "the seeder could not seed $name: $answer"; exit 1; }
+  if [ "$rate" -gt 0 ]; then
+    echo "limit $hash $rate" >&"${SEEDER[1]}"
+    answer=$(seeder_says)
+    [ "${answer%% *}" = limited ] || { say "the seeder could not limit $name: $answer"; exit 1; }
+  fi
 }
 
 # An X display of its own (Xvfb) with a tray host, as the headless runs use; exports DISPLAY.

@@ -49,6 +49,8 @@ int main(int argc, char** argv)
         return 1;
     if (!Startup::checkAppDataAvailability())
         return 1;
+    if (!Startup::claimLocalPort())
+        return 1;
     QApplication::setQuitOnLastWindowClosed(false);
 
     PaxwellClient client;

@@ -1,7 +1,9 @@
 #include "startup.h"
 
 #include "core/global.h"
+#include "mvpcore/connectionstate.h"
 #include "sys/pathprober.h"
+#include "sys/portholder.h"
 #include "util/loggers.h"
 #include "util/logwriter.h"
 
@@ -14,6 +16,8 @@
 #include <QMessageBox>
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
+
+#include <hollowway/hollowway.h>
 
 namespace Startup {
 
@@ -77,6 +81,25 @@ bool checkAppDataAvailability()
         }
     }
     return true;
+}
+
+bool claimLocalPort()
+{
+    if (hollowway_claim_local_port() == 0)
+        return true;
+    constexpr quint16 localPort = 26268;
+    MvpCore::ConnectionState state;
+    state.phase = MvpCore::ConnectionState::Stopped;
+    state.reason = MvpCore::ConnectionState::LocalPortTaken;
+    state.detail = Sys::PortHolder::find(localPort).description();
+    const QString text = MvpCore::ConnectionStateText::sentence(state) + QLatin1Char(' ')
+        + QApplication::translate("PaxwellClient",
+                                  "Corvalis cannot protect your connection while it does. Please end "
+                                  "that program, then start Corvalis again.");
+    // The log writers are not installed yet: this goes to the program's error output.
+    qWarning().noquote() << "Unable to claim 127.0.0.1:26268:" << hollowway_last_error() << "-" << text;
+    QMessageBox::critical(nullptr, QApplication::translate("PaxwellClient", "Error"), text, QMessageBox::Ok);
+    return false;
 }
 
 } // namespace Startup

@@ -11,5 +11,9 @@ bool adjustLoggers(bool debug);
 bool checkTrayAvailability();
 // The three settings files must exist before the first start.
 bool checkAppDataAvailability();
+// Takes the tunnel's local port for the whole run, before any window or tunnel: a program
+// that holds it would otherwise take the connections meant for the tunnel. When it is
+// taken, says which program holds it and answers false.
+bool claimLocalPort();
 
 } // namespace Startup

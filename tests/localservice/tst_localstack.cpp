@@ -302,8 +302,15 @@ void TestLocalStack::scriptBringsUpDelayedServersAndPeers()
     QVERIFY(TestSupport::waitUntil([serverList] { return serverList->isFinished(); }, 15000));
     const QList<Core::UserSettings::Server> list = ServiceApi::readServers(serverList);
     QCOMPARE(list.size(), delayed.size());
-    for (int i = 0; i < list.size(); ++i)
+    for (int i = 0; i < list.size(); ++i) {
         QCOMPARE(list.at(i).address.toString(), delayed.at(i).address);
+        // Each server publishes its own SSH key and the address the peers see it from, and
+        // the program's configuration holds the same.
+        QVERIFY2(list.at(i).hostKey.startsWith(QLatin1String("ssh-ed25519 ")), qPrintable(list.at(i).hostKey));
+        QCOMPARE(list.at(i).exitAddress, QStringLiteral("198.19.%1.1").arg(11 + i));
+        QCOMPARE(settings.serverList().at(i).hostKey, list.at(i).hostKey);
+        QCOMPARE(settings.serverList().at(i).exitAddress, list.at(i).exitAddress);
+    }
     const ServiceApi::LoginReply reply = login(web, config, demo.captured(1), demo.captured(2));
     QVERIFY2(reply.succeeded(), qPrintable(reply.value));
     QVERIFY(!reply.sshLogin.isEmpty() && !reply.sshPassword.isEmpty());

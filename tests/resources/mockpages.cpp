@@ -158,8 +158,21 @@ QWidget* titleBand(QWidget* window, bool connected)
     auto* level = place<QComboBox>(band, "comboBox", QRect(536, 26, 110, 28));
     level->addItems({QStringLiteral("Standard"), QStringLiteral("High")});
     level->setCurrentIndex(1);
-    place<QWidget>(band, "disconnectedWidget", QRect(671, 18, 132, 28))->setVisible(!connected);
-    place<QWidget>(band, "connectedWidget", QRect(671, 18, 132, 28))->setVisible(connected);
+    // The connection's state, as the window's pill shows it: a lamp and the state's text.
+    auto* pill = place<QWidget>(band, "statusPill", QRect(671, 18, 132, 28));
+    pill->setAttribute(Qt::WA_StyledBackground);
+    pill->setProperty("phase", connected ? QStringLiteral("protected") : QStringLiteral("unprotected"));
+    auto* pillLayout = new QHBoxLayout(pill);
+    pillLayout->setContentsMargins(12, 0, 12, 0);
+    pillLayout->setSpacing(8);
+    auto* lamp = place<QLabel>(pill, "statusLamp", QRect());
+    lamp->setFixedSize(8, 8);
+    QLabel* text = label(pill, "statusText", connected ? QStringLiteral("Protected") : QStringLiteral("Not protected"),
+                         QRect());
+    pillLayout->addStretch();
+    pillLayout->addWidget(lamp, 0, Qt::AlignVCenter);
+    pillLayout->addWidget(text, 0, Qt::AlignVCenter);
+    pillLayout->addStretch();
     return band;
 }
 

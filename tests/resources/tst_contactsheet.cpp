@@ -195,15 +195,15 @@ void TestContactSheet::icons()
     const QList<int> appSizes = {16, 24, 32, 48, 64, 128, 256};
     const QList<QColor> panels = {QColor(0xf6, 0xf5, 0xf4), QColor(0xc0, 0xc0, 0xc0),
                                   QColor(0x30, 0x30, 0x30), colour("night")};
-    QImage sheet(QSize(900, 560) * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage sheet(QSize(1000, 560) * ratio, QImage::Format_ARGB32_Premultiplied);
     sheet.setDevicePixelRatio(ratio);
     sheet.fill(colour("surface"));
     QPainter painter(&sheet);
     int y = 10;
     for (const QColor& panel : panels) {
-        painter.fillRect(QRect(10, y, 880, 64), panel);
+        painter.fillRect(QRect(10, y, 980, 64), panel);
         int x = 20;
-        for (const char* state : {"disconnected", "connecting", "connected"}) {
+        for (const char* state : {"disconnected", "connecting", "connected", "alarm"}) {
             const QIcon icon(QStringLiteral(":/trayicons/%1_icon.png").arg(QLatin1String(state)));
             for (int size : traySizes) {
                 painter.drawPixmap(x, y + (64 - size) / 2, icon.pixmap(QSize(size, size)));

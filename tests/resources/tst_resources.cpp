@@ -136,9 +136,9 @@ void TestResources::namedResourceExists_data()
     QStringList names = {
         ":/appicon/appicon.png", ":/appicon/appicon.icns",
         ":/trayicons/disconnected_icon.png", ":/trayicons/connecting_icon.png",
-        ":/trayicons/connected_icon.png", ":/fonts/Plumb-Regular.otf",
+        ":/trayicons/connected_icon.png", ":/trayicons/alarm_icon.png", ":/fonts/Plumb-Regular.otf",
     };
-    for (const char* sheet : {"qvclient", "mainwindow", "closedialog", "connectionform",
+    for (const char* sheet : {"qvclient", "mainwindow", "closedialog", "hostkeydialog", "connectionform",
                               "generalsettingsform", "helpform", "statisticsform", "wizardpage1",
                               "wizardpage3", "builtinclient", "checkversionwindow"})
         names << QStringLiteral(":/qss/%1.qss").arg(QLatin1String(sheet));
@@ -196,7 +196,7 @@ void TestResources::styleSheetUrlsExist_data()
 {
     QTest::addColumn<QString>("sheet");
     const QStringList sheets = styleSheets();
-    QCOMPARE(sheets.size(), 11);
+    QCOMPARE(sheets.size(), 12);
     for (const QString& sheet : sheets)
         QTest::newRow(qPrintable(sheet)) << sheet;
 }

@@ -1,5 +1,6 @@
 #include "support/bareforward.h"
 
+#include "support/loopbacksocket.h"
 #include "support/socksclient.h"
 #include "support/sshfixture.h"
 
@@ -23,14 +24,10 @@ using Clock = std::chrono::steady_clock;
 
 bool loopbackPortAccepts(quint16 port)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return accepted;
+    const int fd = connectLoopback(port);
+    if (fd >= 0)
+        close(fd);
+    return fd >= 0;
 }
 
 BareSshForward::~BareSshForward()

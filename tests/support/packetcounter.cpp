@@ -64,6 +64,17 @@ void PacketCounter::watchDestination(const QString& address)
     m_destinations << address;
 }
 
+void PacketCounter::countConnectionsTo(const QString& address, quint16 port)
+{
+    m_countedTargets << QStringLiteral("%1 %2").arg(address).arg(port);
+}
+
+qint64 PacketCounter::connectionsTo(const QString& address, quint16 port) const
+{
+    const qsizetype index = m_countedTargets.indexOf(QStringLiteral("%1 %2").arg(address).arg(port));
+    return index < 0 ? -1 : read(QStringLiteral("connections_to_%1").arg(index));
+}
+
 bool PacketCounter::install()
 {
     if (m_interfaces.isEmpty()) {
@@ -72,23 +83,39 @@ bool PacketCounter::install()
     }
     const QString interfaces = QStringLiteral("{ ") + m_interfaces.join(QStringLiteral(", ")) + QStringLiteral(" }");
     QString allowed;
-    for (const QString& rule : std::as_const(m_allowRules))
+    for (const QString& rule : std::as_const(m_allowRules)) {
+        allowed += QStringLiteral("    oifname %1 %2 ct state new counter name allowed_connections\n")
+                       .arg(interfaces, rule);
         allowed += QStringLiteral("    oifname %1 %2 counter name allowed_out accept\n").arg(interfaces, rule);
+    }
     allowed += QStringLiteral("    oifname %1 meta l4proto tcp counter name tcp_out\n").arg(interfaces);
     if (!m_destinations.isEmpty())
         allowed += QStringLiteral("    ip daddr { %1 } counter name to_destinations\n").arg(m_destinations.join(QStringLiteral(", ")));
+    // Counted before anything is accepted, whatever interface they take.
+    QString targets;
+    QString targetCounters;
+    for (qsizetype i = 0; i < m_countedTargets.size(); ++i) {
+        const QStringList target = m_countedTargets.at(i).split(QLatin1Char(' '));
+        targetCounters += QStringLiteral("  counter connections_to_%1 {}\n").arg(i);
+        targets += QStringLiteral("    ip daddr %1 tcp dport %2 ct state new counter name connections_to_%3\n")
+                       .arg(target.at(0), target.at(1))
+                       .arg(i);
+    }
     const QString rules = QStringLiteral(
         "table inet %1 {\n"
         "  counter packets_out {}\n"
         "  counter allowed_out {}\n"
+        "  counter allowed_connections {}\n"
         "  counter connections_in {}\n"
         "  counter name_queries {}\n"
         "  counter tcp_out {}\n"
         "  counter to_destinations {}\n"
+        "%4"
         "  chain out {\n"
         "    type filter hook output priority 0; policy accept;\n"
         "    udp dport 53 counter name name_queries\n"
         "    tcp dport 53 counter name name_queries\n"
+        "%5"
         "%3"
         "    oifname %2 counter name packets_out\n"
         "  }\n"
@@ -97,7 +124,7 @@ bool PacketCounter::install()
         "    iifname %2 ct state new counter name connections_in\n"
         "  }\n"
         "}\n")
-        .arg(tableName(), interfaces, allowed);
+        .arg(tableName(), interfaces, allowed, targetCounters, targets);
     m_installed = runNft({QStringLiteral("-f"), QStringLiteral("-")}, rules.toLatin1(), nullptr, &m_error);
     return m_installed;
 }

@@ -31,6 +31,9 @@ public:
     // Counts apart (and also in packetsOut()) the packets sent out to this address: a peer's,
     // a tracker's.
     void watchDestination(const QString& address);
+    // Also counts the TCP connections opened to address:port on any interface (loopback
+    // too), each once, by its first packet; read with connectionsTo().
+    void countConnectionsTo(const QString& address, quint16 port);
 
     bool install();
     void remove();
@@ -44,6 +47,10 @@ public:
     // Of packetsOut(): those of TCP, and those to the watched destinations.
     qint64 tcpPacketsOut() const { return read(QStringLiteral("tcp_out")); }
     qint64 packetsToDestinations() const { return read(QStringLiteral("to_destinations")); }
+    // Connections opened the allowed way (their first packets): shows when nothing even
+    // tried to go out.
+    qint64 allowedConnections() const { return read(QStringLiteral("allowed_connections")); }
+    qint64 connectionsTo(const QString& address, quint16 port) const;
     QString errorString() const { return m_error; }
 
 private:
@@ -53,6 +60,7 @@ private:
     QStringList m_interfaces;
     QStringList m_destinations;
     QStringList m_allowRules; // what follows the interface match
+    QStringList m_countedTargets; // "address port"
     bool m_installed = false;
     QString m_error;
 };

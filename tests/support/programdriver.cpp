@@ -275,9 +275,11 @@ ProgramDriver::Status ProgramDriver::headerStatus() const
     const QImage window = grabMainWindow();
     if (window.isNull())
         return Status::Unknown;
-    const QColor shown = dominantColour(window.copy(statusPanel), {okColour, dangerColour});
+    const QColor shown = dominantColour(window.copy(statusPanel), {okColour, warnColour, dangerColour});
     if (shown == okColour)
         return Status::Connected;
+    if (shown == warnColour)
+        return Status::Connecting;
     if (shown == dangerColour)
         return Status::Disconnected;
     return Status::Unknown;
@@ -299,13 +301,15 @@ ProgramDriver::Status ProgramDriver::trayStatus() const
     if (!tray.isValid())
         return Status::Unknown;
     const QColor shown =
-        dominantColour(TestSupport::grabScreen(tray), {okColour, warnColour, offColour});
+        dominantColour(TestSupport::grabScreen(tray), {okColour, warnColour, offColour, dangerColour});
     if (shown == okColour)
         return Status::Connected;
     if (shown == warnColour)
         return Status::Connecting;
     if (shown == offColour)
         return Status::Disconnected;
+    if (shown == dangerColour)
+        return Status::Alarm;
     return Status::Unknown;
 }
 
@@ -344,6 +348,28 @@ bool ProgramDriver::waitForTrayMessage(const QString& title, const QString& text
         expected += text.toUtf8();
     return pollUntil([&] { return logTail().contains(expected); }, timeoutMs)
         || fail(QStringLiteral("no tray message \"%1\" in the log").arg(title));
+}
+
+bool ProgramDriver::waitForTrayToolTip(const QString& text, int timeoutMs, bool pattern)
+{
+    const QRegularExpression wanted(QStringLiteral("^Tray tooltip: ")
+                                    + (pattern ? text : QRegularExpression::escape(text)) + QLatin1Char('$'),
+                                    QRegularExpression::MultilineOption);
+    return pollUntil([&] { return wanted.match(QString::fromUtf8(logTail())).hasMatch(); }, timeoutMs)
+        || fail(QStringLiteral("no tray tooltip \"%1\" in the log").arg(text));
+}
+
+QString ProgramDriver::trayToolTip() const
+{
+    QFile log(m_logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return QString();
+    static const QRegularExpression line(QStringLiteral("Tray tooltip: ([^\n]*)$"), QRegularExpression::MultilineOption);
+    QString last;
+    QRegularExpressionMatchIterator matches = line.globalMatch(QString::fromUtf8(log.readAll()));
+    while (matches.hasNext())
+        last = matches.next().captured(1);
+    return last;
 }
 
 bool ProgramDriver::waitForMessageBox(const QString& title, const QString& text, int timeoutMs)
@@ -529,6 +555,36 @@ bool ProgramDriver::dismissBalloon(qint64 pid)
         return fail(QStringLiteral("xdotool cannot click"));
     return pollUntil([&] { return waitForBalloon(pid, 0).isNull(); }, screenTimeoutMs)
         || fail(QStringLiteral("the balloon stays on the screen"));
+}
+
+QRect ProgramDriver::hoverTrayIcon(qint64 pid, int timeoutMs)
+{
+    const QRect icon = trayIconArea(pid);
+    if (!icon.isValid()) {
+        fail(QStringLiteral("no tray icon in the tray host"));
+        return QRect();
+    }
+    const QRect tray = trayArea();
+    const QRect near = tray.adjusted(-400, 0, 400, 300);
+    // In and out of the icon, so that the tooltip starts afresh.
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()), QString::number(tray.bottom() + 200)}).ok
+        || !xdotool({QStringLiteral("mousemove"), QString::number(icon.center().x()), QString::number(icon.center().y())}).ok) {
+        fail(QStringLiteral("xdotool cannot move the pointer"));
+        return QRect();
+    }
+    QRect tip;
+    pollUntil([&] {
+        for (const QRect& area : programWindows(pid)) {
+            if (!tray.contains(area) && near.intersects(area) && area.height() < 120) {
+                tip = area;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    if (tip.isNull())
+        fail(QStringLiteral("no tooltip at the tray icon"));
+    return tip;
 }
 
 QString ProgramDriver::saveScreenshot(const QString& folder, const QString& name) const

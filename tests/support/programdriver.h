@@ -14,9 +14,13 @@ namespace TestSupport {
 // geometry.
 //
 // What the driver sees:
-// - the header's status panel ("Protected" shows the ok colour, "Not protected" the danger
-//   colour) and the tray icon's picture under the tray host (trayer's window "panel"): ok,
-//   warn and off colours for connected, connecting and disconnected;
+// - the header's status pill ("Protected" in the ok colour, "Connecting..." and
+//   "Reconnecting..." in the warn colour, "Not protected" in the danger colour) and the tray
+//   icon's picture under the tray host (trayer's window "panel"): ok, warn, off and danger
+//   colours for connected, connecting (or reconnecting), disconnected and the alarm of a
+//   connection stopped for a reason the user must see to;
+// - the tray icon's tooltip, as the program logs it ("Tray tooltip: TEXT", the line under the
+//   program's name) whenever it changes, and as the tooltip window shows it under the pointer;
 // - the program's windows by their titles (dialogs, message boxes);
 // - the tray messages, as Qt's own balloon window appears next to the icon, and by their
 //   texts in the program's log, which records every message it shows in the tray.
@@ -56,7 +60,7 @@ public:
     };
     static PlaceInfo placeInfo(Place place);
 
-    enum class Status { Unknown, Disconnected, Connecting, Connected };
+    enum class Status { Unknown, Disconnected, Connecting, Connected, Alarm };
 
     // `logPath`: the program's application log ("applog.txt" in its log folder).
     explicit ProgramDriver(const QString& logPath = QString());
@@ -113,6 +117,12 @@ public:
     // (but drops a line that repeats the one before it: the same box twice in a row is
     // logged once).
     bool waitForMessageBox(const QString& title, const QString& text, int timeoutMs);
+    // Whether the program's log holds the tray tooltip `text` (the line under the program's
+    // name) set after the driver's mark; waits up to `timeoutMs`. With `pattern`, `text` is a
+    // regular expression the whole line must match.
+    bool waitForTrayToolTip(const QString& text, int timeoutMs, bool pattern = false);
+    // The tooltip the tray icon shows now, as last logged; empty when none was.
+    QString trayToolTip() const;
     // Later waits for tray messages and boxes only look at what the log gains from here on.
     void markLog();
 
@@ -143,6 +153,10 @@ public:
     // Clicks away the balloon of the process `pid` if one is shown, so that the next one to
     // appear is a new message's.
     bool dismissBalloon(qint64 pid);
+
+    // Rests the pointer on the tray icon of the process `pid` until its tooltip window shows
+    // (a window of the process next to the tray host); its area, or null after the time.
+    QRect hoverTrayIcon(qint64 pid, int timeoutMs);
 
     // Saves the whole screen as `folder`/`name`.png; the path, or empty on failure.
     QString saveScreenshot(const QString& folder, const QString& name) const;

@@ -130,6 +130,12 @@ bool ProgramFixture::start(const Options& options)
 bool ProgramFixture::prepareConfig()
 {
     const QString dir = configDir();
+    if (!m_options.publishHostKeys) {
+        for (const ServiceFixture::TunnelServer& server : m_service.tunnelServers()) {
+            if (!m_service.publishHostKey(server.name, QStringLiteral("none")))
+                return fail(QStringLiteral("server list: ") + m_service.errorString());
+        }
+    }
     if (!m_service.installConfig(dir))
         return fail(QStringLiteral("configuration: ") + m_service.errorString());
     const QString appConf = dir + QStringLiteral("/app.conf");

@@ -41,7 +41,9 @@ public:
         QString programPath; // qvclient
         ServiceFixture::TunnelNetwork network = ServiceFixture::TunnelNetwork::Namespaces;
         qint64 demoBytes = 16 << 20;
-        // app.conf [general] entries set before the first start, on top of the templates.
+        // app.conf entries set before the first start, on top of the templates: a key the
+        // file has is replaced in its own section (server_selection, say), a new one goes to
+        // [general_settings].
         QMap<QString, QString> generalSettings{{QStringLiteral("show_connection_errors"),
                                                 QStringLiteral("true")}};
         // app.conf [client_settings] entries, likewise: a client linked before the start.
@@ -49,6 +51,9 @@ public:
         // The demo torrent's trackers after the test's own, and DHT offered by the seeder.
         QStringList extraTrackers;
         bool peersOfferDht = false;
+        // The server list names each server's SSH key (the program then accepts that key
+        // only); without, the program trusts the key it meets first.
+        bool publishHostKeys = true;
     };
 
     ProgramFixture();

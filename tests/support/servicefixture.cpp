@@ -37,9 +37,9 @@ QList<ServiceFixture::TunnelServer> loopbackServers()
 {
     constexpr quint16 ssh = ServiceFixture::tunnelSshPort;
     constexpr quint16 socks = ServiceFixture::tunnelSocksPort;
-    return {{QStringLiteral("Local server A"), QStringLiteral("127.0.0.2"), ssh, socks, 0, QString()},
-            {QStringLiteral("Local server B"), QStringLiteral("127.0.0.3"), ssh, socks, 0, QString()},
-            {QStringLiteral("Local server C"), QStringLiteral("127.0.0.4"), ssh, socks, 0, QString()}};
+    return {{QStringLiteral("Local server A"), QStringLiteral("127.0.0.2"), ssh, socks, 0, QString(), QString()},
+            {QStringLiteral("Local server B"), QStringLiteral("127.0.0.3"), ssh, socks, 0, QString(), QString()},
+            {QStringLiteral("Local server C"), QStringLiteral("127.0.0.4"), ssh, socks, 0, QString(), QString()}};
 }
 
 } // namespace
@@ -98,9 +98,12 @@ bool ServiceFixture::prepare()
     if (!run({QStringLiteral("init")}) || !run({QStringLiteral("clear-servers")}))
         return false;
     for (const TunnelServer& server : std::as_const(m_servers)) {
-        if (!run({QStringLiteral("add-server"), server.name, QStringLiteral("--ip"), server.address,
-                  QStringLiteral("--ssh-port"), QString::number(server.sshPort),
-                  QStringLiteral("--proxy-port"), QString::number(server.socksPort)}))
+        QStringList arguments{QStringLiteral("add-server"), server.name, QStringLiteral("--ip"), server.address,
+                              QStringLiteral("--ssh-port"), QString::number(server.sshPort),
+                              QStringLiteral("--proxy-port"), QString::number(server.socksPort)};
+        if (!server.exitAddress.isEmpty())
+            arguments << QStringLiteral("--exit-ip") << server.exitAddress;
+        if (!run(arguments))
             return false;
     }
     return true;
@@ -139,21 +142,87 @@ bool ServiceFixture::placeServersInNamespaces()
         m_servers[i].address = m_network->serverPlace(i).address;
         m_servers[i].pingDelayMs = namespacePingDelaysMs[i];
         m_servers[i].testInterface = m_network->serverInterface(i);
+        m_servers[i].exitAddress = m_network->serverExitAddress(i);
     }
     return true;
 }
 
-bool ServiceFixture::startServer(const ServicePlace& place, const QStringList& arguments)
+ServiceProcess* ServiceFixture::startServer(const ServicePlace& place, const QStringList& arguments)
 {
     auto process = std::make_unique<ServiceProcess>();
     QByteArray ready;
     if (!process->startUntilLine(place, program(), QStringList{QStringLiteral("--state"), stateDir()} + arguments,
                                  readyPrefix, &ready, startTimeoutMs)) {
         m_error = process->errorString();
-        return false;
+        return nullptr;
     }
     m_serverProcesses.push_back(std::move(process));
+    return m_serverProcesses.back().get();
+}
+
+ServicePlace ServiceFixture::serverPlace(int index) const
+{
+    const TunnelServer& server = m_servers.at(index);
+    return m_network ? m_network->serverPlace(index) : ServicePlace{server.address, QString()};
+}
+
+QStringList ServiceFixture::tunnelServerArguments(int index) const
+{
+    const TunnelServer& server = m_servers.at(index);
+    return {QStringLiteral("tunnel-server"), QStringLiteral("--address"), server.address,
+            QStringLiteral("--ssh-port"), QString::number(server.sshPort),
+            QStringLiteral("--socks-port"), QString::number(server.socksPort)};
+}
+
+bool ServiceFixture::stopTunnelServer(int index)
+{
+    if (index < 0 || size_t(index) >= m_tunnelProcesses.size() || !m_tunnelProcesses.at(size_t(index))) {
+        m_error = QStringLiteral("no tunnel server %1").arg(index);
+        return false;
+    }
+    // It ends its sshd sessions itself on the terminate signal.
+    m_tunnelProcesses[size_t(index)]->stop();
     return true;
+}
+
+bool ServiceFixture::startTunnelServer(int index)
+{
+    if (index < 0 || size_t(index) >= m_tunnelProcesses.size()) {
+        m_error = QStringLiteral("no tunnel server %1").arg(index);
+        return false;
+    }
+    ServiceProcess* process = startServer(serverPlace(index), tunnelServerArguments(index));
+    if (!process)
+        return false;
+    m_tunnelProcesses[size_t(index)] = process;
+    return true;
+}
+
+QString ServiceFixture::hostKey(int index) const
+{
+    const TunnelServer& server = m_servers.at(index);
+    QFile key(stateDir() + QStringLiteral("/tunnels/%1-%2/host_key.pub").arg(server.address).arg(server.sshPort));
+    if (!key.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(key.readLine()).split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, 2).join(QLatin1Char(' '));
+}
+
+bool ServiceFixture::renewHostKey(int index)
+{
+    if (!stopTunnelServer(index))
+        return false;
+    const TunnelServer& server = m_servers.at(index);
+    const QString folder = stateDir() + QStringLiteral("/tunnels/%1-%2").arg(server.address).arg(server.sshPort);
+    if (!QFile::remove(folder + QStringLiteral("/host_key")) || !QFile::remove(folder + QStringLiteral("/host_key.pub"))) {
+        m_error = QStringLiteral("cannot remove the key of tunnel server %1").arg(index);
+        return false;
+    }
+    return startTunnelServer(index);
+}
+
+bool ServiceFixture::publishHostKey(const QString& serverName, const QString& policy)
+{
+    return run({QStringLiteral("set-server"), serverName, QStringLiteral("--host-key"), policy});
 }
 
 bool ServiceFixture::startWithTunnelServers(TunnelNetwork network)
@@ -175,16 +244,15 @@ bool ServiceFixture::startWithTunnelServers(TunnelNetwork network)
     removeStaleTestUsers();
     if (!startWeb(standardWebPort))
         return false;
+    m_tunnelProcesses.assign(size_t(m_servers.size()), nullptr);
     for (int i = 0; i < m_servers.size(); ++i) {
         const TunnelServer& server = m_servers.at(i);
-        const ServicePlace place = m_network ? m_network->serverPlace(i) : ServicePlace{server.address, QString()};
         const bool started =
             (server.pingDelayMs == 0
-             || startServer(place, {QStringLiteral("echo-responder"), QStringLiteral("--address"), server.address,
-                                    QStringLiteral("--delay-ms"), QString::number(server.pingDelayMs)}))
-            && startServer(place, {QStringLiteral("tunnel-server"), QStringLiteral("--address"), server.address,
-                                   QStringLiteral("--ssh-port"), QString::number(server.sshPort),
-                                   QStringLiteral("--socks-port"), QString::number(server.socksPort)});
+             || startServer(serverPlace(i), {QStringLiteral("echo-responder"), QStringLiteral("--address"),
+                                             server.address, QStringLiteral("--delay-ms"),
+                                             QString::number(server.pingDelayMs)}))
+            && startTunnelServer(i);
         if (!started) {
             const QString error = m_error;
             stop();
@@ -201,6 +269,7 @@ void ServiceFixture::stop()
     for (auto& process : m_serverProcesses)
         process->stop();
     m_serverProcesses.clear();
+    m_tunnelProcesses.clear();
     webLog();
     m_web.stop();
     for (const QString& name : std::as_const(m_systemUserAccounts))

@@ -34,7 +34,8 @@ class ServiceNetwork;
 //   ServiceNetwork and of scripts/local-stack.sh. The test must run in a private namespace
 //   (NetworkNamespace::enterPrivateNamespace() at the start of main()).
 //
-// Either way the server list holds tunnelServers(), and the program trusts the
+// Either way the server list holds tunnelServers(), each with the SSH key of its tunnel
+// server (once that has started) and, in namespaces, its exit address; the program trusts the
 // stand-in only once caPath() is installed as "service-ca.pem" next to user.conf
 // (installConfig() or installCa()). Accounts are added by the test; logging in to a tunnel
 // server also needs the account's SSH system user (Account::systemUser, root), which the
@@ -73,6 +74,7 @@ public:
         quint16 socksPort;
         int pingDelayMs = 0;   // 0: the kernel answers at once
         QString testInterface; // the test's end of the server's link; none on loopback
+        QString exitAddress;   // where the peers see it come from; none on loopback
     };
 
     struct SupportSubmission
@@ -121,6 +123,19 @@ public:
     // the peers' namespace behind the servers, or loopback.
     ServicePlace peersPlace() const;
 
+    // A tunnel server going away and coming back, as a server restart or an outage does:
+    // its sshd (with every session) and its proxy end, and start again with the same key.
+    bool stopTunnelServer(int index);
+    bool startTunnelServer(int index);
+    // The server starts again with a new SSH key, as a reinstalled (or impersonated) server
+    // would show.
+    bool renewHostKey(int index);
+    // What the server list publishes as the server's key (`server list`): "own", "none" or a
+    // key; see the stand-in's set-server.
+    bool publishHostKey(const QString& serverName, const QString& policy);
+    // The key the tunnel server shows now ("TYPE BASE64"); empty before its first start.
+    QString hostKey(int index) const;
+
     bool addAccount(const Account& account);
     bool removeAccount(const QString& name);
     // A system user name no other test uses: "cvt-<test pid>-<n>".
@@ -148,7 +163,10 @@ private:
     bool prepare();
     bool startWeb(quint16 port);
     bool placeServersInNamespaces();
-    bool startServer(const ServicePlace& place, const QStringList& arguments);
+    // Starts a process of the stand-in at the place; null on failure.
+    ServiceProcess* startServer(const ServicePlace& place, const QStringList& arguments);
+    ServicePlace serverPlace(int index) const;
+    QStringList tunnelServerArguments(int index) const;
     static void removeStaleTestUsers();
 
     QTemporaryDir m_dir;
@@ -156,6 +174,7 @@ private:
     QList<TunnelServer> m_servers;
     std::unique_ptr<ServiceNetwork> m_network;
     std::vector<std::unique_ptr<ServiceProcess>> m_serverProcesses; // tunnel servers, echo responders
+    std::vector<ServiceProcess*> m_tunnelProcesses;                // each tunnel server's, by index
     QStringList m_systemUserAccounts;
     quint16 m_port = 0;
     QByteArray m_webLog;

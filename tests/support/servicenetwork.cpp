@@ -72,4 +72,9 @@ QString ServiceNetwork::serverInterface(int index) const
     return m_servers.at(size_t(index))->fromTest.nearInterface();
 }
 
+QString ServiceNetwork::serverExitAddress(int index) const
+{
+    return m_servers.at(size_t(index))->toPeers.nearAddress();
+}
+
 } // namespace TestSupport

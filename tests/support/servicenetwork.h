@@ -48,6 +48,8 @@ public:
     ServicePlace serverPlace(int index) const;
     // The test's end of that link (for PacketCounter::watch()).
     QString serverInterface(int index) const;
+    // The server's address on its link to the peers: where its traffic comes from for them.
+    QString serverExitAddress(int index) const;
     // Where the peers run, at their address.
     ServicePlace peersPlace() const { return m_peers.place(peersAddress()); }
     QString peersAddress() const { return m_peersPrefix + QStringLiteral("1"); }

@@ -103,6 +103,23 @@ bool SocksClient::connectThrough(const QHostAddress& proxyAddress, quint16 proxy
     return true;
 }
 
+bool SocksClient::proxyAnswers(quint16 proxyPort, int timeoutMs)
+{
+    SocksClient client;
+    client.m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in proxy{};
+    proxy.sin_family = AF_INET;
+    proxy.sin_port = htons(proxyPort);
+    proxy.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (client.m_fd < 0 || ::connect(client.m_fd, reinterpret_cast<sockaddr*>(&proxy), sizeof proxy) != 0)
+        return false;
+    fcntl(client.m_fd, F_SETFL, O_NONBLOCK);
+    const char greeting[] = {5, 2, 0, 2};
+    char choice[2];
+    return client.sendAll(greeting, sizeof greeting, timeoutMs) && client.readExactly(choice, 2, timeoutMs)
+        && choice[0] == 5 && (choice[1] == 0 || choice[1] == 2);
+}
+
 bool SocksClient::echo(const QByteArray& data, QByteArray* answer, int timeoutMs)
 {
     if (!sendAll(data.constData(), data.size(), timeoutMs))

@@ -29,6 +29,10 @@ public:
     bool echo(const QByteArray& data, QByteArray* answer, int timeoutMs);
     void close();
     int descriptor() const { return m_fd; }
+    // Whether a SOCKS5 proxy on 127.0.0.1:proxyPort chooses a method (none, or user name and
+    // password) for a greeting within `timeoutMs`: a port that merely accepts and then
+    // closes, as the tunnel's does while no session is up, does not.
+    static bool proxyAnswers(quint16 proxyPort, int timeoutMs = 1000);
     QString errorString() const { return m_error; }
 
 private:

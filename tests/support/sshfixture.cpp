@@ -72,16 +72,29 @@ QString SshFixture::unicodePassword()
     return QStringLiteral("P\u00e4ssw\u00f6rd-\u00fc1-\u20ac");
 }
 
-bool SshFixture::writeConfig()
+QString SshFixture::keyPath(HostKey key) const
+{
+    return m_dir.path() + (key == HostKey::Genuine ? "/host_key" : "/impostor_key");
+}
+
+bool SshFixture::makeHostKeys()
+{
+    for (const HostKey key : {HostKey::Genuine, HostKey::Impostor}) {
+        if (QFile::exists(keyPath(key)))
+            continue;
+        QProcess keygen;
+        keygen.start("/usr/bin/ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", keyPath(key)});
+        if (!keygen.waitForFinished(15000) || keygen.exitCode() != 0) {
+            m_error = "ssh-keygen failed: " + QString::fromLocal8Bit(keygen.readAllStandardError());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SshFixture::writeConfig(HostKey key)
 {
     const QString dir = m_dir.path();
-    QProcess keygen;
-    keygen.start("/usr/bin/ssh-keygen",
-                 {"-q", "-t", "ed25519", "-N", "", "-f", dir + "/host_key"});
-    if (!keygen.waitForFinished(15000) || keygen.exitCode() != 0) {
-        m_error = "ssh-keygen failed: " + QString::fromLocal8Bit(keygen.readAllStandardError());
-        return false;
-    }
     QFile config(dir + "/sshd_config");
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         m_error = "cannot write " + config.fileName();
@@ -90,12 +103,13 @@ bool SshFixture::writeConfig()
     const QString text = QStringLiteral(
         "Port %1\n"
         "ListenAddress 127.0.0.1\n"
-        "HostKey %2/host_key\n"
+        "HostKey %5\n"
         "PidFile %2/sshd.pid\n"
         "AllowUsers %3 %4\n"
         "PasswordAuthentication yes\n"
         "KbdInteractiveAuthentication no\n"
-        "PubkeyAuthentication no\n"
+        // Keys are looked at, none is accepted: a client that offers one is logged.
+        "PubkeyAuthentication yes\n"
         "AuthorizedKeysFile none\n"
         // Password checked against the shadow file; needs no PAM service set-up.
         "UsePAM no\n"
@@ -107,9 +121,69 @@ bool SshFixture::writeConfig()
         "MaxStartups 50\n"
         "MaxAuthTries 6\n"
         "LogLevel VERBOSE\n")
-        .arg(m_sshPort).arg(dir, user(), unicodeUser());
+        .arg(m_sshPort).arg(dir, user(), unicodeUser(), keyPath(key));
     config.write(text.toUtf8());
     return config.flush();
+}
+
+bool SshFixture::startSshd()
+{
+    if (!m_sshd.start("/usr/sbin/sshd", {"-D", "-e", "-f", m_dir.path() + "/sshd_config"}, m_sshPort)) {
+        m_error = m_sshd.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool SshFixture::restartWith(HostKey key)
+{
+    if (m_sshd.isRunning()) {
+        dropConnections();
+        m_log += m_sshd.process().readAll();
+        m_sshd.stop();
+    }
+    return writeConfig(key) && startSshd();
+}
+
+QByteArray SshFixture::hostPublicKey(HostKey key) const
+{
+    QFile file(keyPath(key) + ".pub");
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll().trimmed();
+}
+
+QString SshFixture::hostKeyFingerprint(HostKey key) const
+{
+    QProcess keygen;
+    keygen.start("/usr/bin/ssh-keygen", {"-l", "-E", "sha256", "-f", keyPath(key) + ".pub"});
+    if (!keygen.waitForFinished(15000) || keygen.exitCode() != 0)
+        return QString();
+    // "256 SHA256:... comment (ED25519)"
+    return QString::fromLatin1(keygen.readAllStandardOutput()).split(' ').value(1);
+}
+
+void SshFixture::setProxyLogin(const QString& user, const QString& password)
+{
+    m_proxyUser = user;
+    m_proxyPassword = password;
+}
+
+bool SshFixture::startProxy()
+{
+    QStringList arguments{"-i", "127.0.0.1", "-p", QString::number(socksPort)};
+    if (!m_proxyUser.isEmpty())
+        arguments << "-u" << m_proxyUser << "-P" << m_proxyPassword;
+    if (!m_socks.start("/usr/bin/microsocks", arguments, socksPort)) {
+        m_error = m_socks.errorString();
+        return false;
+    }
+    return true;
+}
+
+void SshFixture::stopProxy()
+{
+    m_socks.stop();
 }
 
 bool SshFixture::start()
@@ -130,19 +204,14 @@ bool SshFixture::start()
         return false;
     }
     m_sshPort = freeTcpPort();
-    if (m_sshPort == 0 || !writeConfig())
+    if (m_sshPort == 0 || !makeHostKeys() || !writeConfig(HostKey::Genuine))
         return false;
     // A test that dies must not leave its servers holding the fixed ports for the next one.
     m_sshd.killWithParent();
     m_socks.killWithParent();
-    if (!m_sshd.start("/usr/sbin/sshd", {"-D", "-e", "-f", m_dir.path() + "/sshd_config"},
-                      m_sshPort)) {
-        m_error = m_sshd.errorString();
+    if (!startSshd())
         return false;
-    }
-    if (!m_socks.start("/usr/bin/microsocks", {"-i", "127.0.0.1", "-p", QString::number(socksPort)},
-                       socksPort)) {
-        m_error = m_socks.errorString();
+    if (!startProxy()) {
         stop();
         return false;
     }

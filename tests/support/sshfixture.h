@@ -11,20 +11,37 @@ namespace TestSupport {
 // The loopback services a tunnel needs: sshd with password login for the dedicated test
 // users (created by scripts/prepare-test-host.sh), microsocks on the fixed 127.0.0.1:1080
 // that the tunnel forwards to, and an echo target. Tests using it take the CTest
-// resource lock "tunnelports", since 1080 and the tunnel's 26268 are fixed.
+// resource lock "tunnelports", since 1080 and the tunnel's 26268 are fixed. sshd logs
+// every authentication attempt (LogLevel VERBOSE) and takes public keys into account
+// (none is authorised), so that a client that offers one shows in its log.
 class SshFixture
 {
 public:
     static constexpr quint16 socksPort = 1080;
+
+    // The server's own host key, and a second one for an impostor at the same address.
+    enum class HostKey { Genuine, Impostor };
 
     SshFixture() = default;
     ~SshFixture();
     SshFixture(const SshFixture&) = delete;
     SshFixture& operator=(const SshFixture&) = delete;
 
+    // From the next start of the proxy on, it demands this user name and password (as the
+    // service's proxies demand the account's tunnel login).
+    void setProxyLogin(const QString& user, const QString& password);
     // Starts all three and waits until each accepts; false with errorString() otherwise.
     bool start();
     void stop();
+    // The proxy alone, as a server whose proxy is down; startProxy() brings it back.
+    void stopProxy();
+    bool startProxy();
+    // Restarts sshd on the same port with the given host key.
+    bool restartWith(HostKey key);
+    // The key's public half as ssh-keygen wrote it ("ssh-ed25519 AAAA... comment"), and its
+    // fingerprint as `ssh-keygen -lf` prints it ("SHA256:...").
+    QByteArray hostPublicKey(HostKey key) const;
+    QString hostKeyFingerprint(HostKey key) const;
 
     static QString user();
     static QString password();
@@ -46,14 +63,19 @@ public:
     int freezeConnections();
 
 private:
-    bool writeConfig();
+    bool makeHostKeys();
+    bool writeConfig(HostKey key);
+    bool startSshd();
     int signalConnections(int signalNumber);
+    QString keyPath(HostKey key) const;
 
     QTemporaryDir m_dir;
     ServiceProcess m_sshd;
     ServiceProcess m_socks;
     EchoServer m_echo;
     quint16 m_sshPort = 0;
+    QString m_proxyUser;
+    QString m_proxyPassword;
     QByteArray m_log;
     QString m_error;
 };

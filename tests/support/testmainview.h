@@ -42,6 +42,11 @@ public:
         calls << QStringLiteral("setStatus(%1)").arg(int(newStatus));
         status = newStatus;
     }
+    void setEncryptionLevel(int level) override
+    {
+        calls << QStringLiteral("setEncryptionLevel(%1)").arg(level);
+        encryptionLevel = level;
+    }
     void setConnectionState(const MvpCore::ConnectionState& state) override
     {
         calls << QStringLiteral("setConnectionState(%1,%2)").arg(int(state.phase)).arg(int(state.reason));
@@ -87,6 +92,7 @@ public:
     QString appName;
     QList<TrayMessage> trayMessages;
     HollowwayAdapter::Status status = HollowwayAdapter::Disconnected;
+    int encryptionLevel = -1; // -1: never set by the presenter
     // Every state shown, in order.
     QList<MvpCore::ConnectionState> connectionStates;
     QList<QAction*> connectionPoints;

@@ -39,7 +39,12 @@ int ThreadedTcpServer::listenOn(std::uint16_t& port, const std::string& host)
 bool ThreadedTcpServer::start(std::uint16_t port, const std::string& address)
 {
     m_port = port;
-    m_listener = listenOn(m_port, address);
+    return startOn(listenOn(m_port, address));
+}
+
+bool ThreadedTcpServer::startOn(int listener)
+{
+    m_listener = listener;
     if (m_listener < 0)
         return false;
     if (pipe2(m_stopPipe, O_CLOEXEC) != 0) {
@@ -80,8 +85,10 @@ void ThreadedTcpServer::acceptLoop()
 {
     while (waitReadable(m_listener, -1)) {
         const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0)
-            m_connections.emplace_back(&ThreadedTcpServer::serve, this, fd);
+        if (fd < 0)
+            continue;
+        ++m_accepted;
+        m_connections.emplace_back(&ThreadedTcpServer::serve, this, fd);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -21,7 +22,11 @@ public:
     // Listens on `port` (0: a free one) of `address`; false when no socket could be set up.
     // The listening socket belongs to the network namespace of the calling thread.
     bool start(std::uint16_t port = 0, const std::string& address = "127.0.0.1");
+    // Serves a listening socket of the caller's (a Unix socket's, say) and takes it over.
+    bool startOn(int listener);
     void stop();
+    // How many connections it has accepted so far.
+    int accepted() const { return m_accepted.load(); }
     std::uint16_t port() const { return m_port; }
 
     // A listening socket on address:port (0: a free one, written back); -1 on failure.
@@ -45,6 +50,7 @@ private:
     std::uint16_t m_port = 0;
     std::thread m_acceptor;
     std::vector<std::thread> m_connections;
+    std::atomic<int> m_accepted{0};
 };
 
 } // namespace TestSupport

@@ -21,7 +21,7 @@ QByteArray number(qint64 value)
 } // namespace
 
 TorrentFile TorrentFile::make(const QByteArray& name, const QByteArray& content, const QString& announceUrl,
-                              const QByteArray& comment)
+                              const QByteArray& comment, const QStringList& moreTrackers)
 {
     QByteArray pieces;
     for (qsizetype offset = 0; offset < content.size() || offset == 0; offset += pieceLength)
@@ -32,6 +32,15 @@ TorrentFile TorrentFile::make(const QByteArray& name, const QByteArray& content,
     QByteArray torrent = "d";
     if (!announceUrl.isEmpty())
         torrent += text("announce") + text(announceUrl.toUtf8());
+    if (!moreTrackers.isEmpty()) {
+        // With a list the announce URL counts only as one of its tiers.
+        torrent += text("announce-list") + "l";
+        for (const QString& url : QStringList{announceUrl} + moreTrackers) {
+            if (!url.isEmpty())
+                torrent += "l" + text(url.toUtf8()) + "e";
+        }
+        torrent += "e";
+    }
     if (!comment.isEmpty())
         torrent += text("comment") + text(comment);
     torrent += text("info") + info + "e";

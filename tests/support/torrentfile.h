@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace TestSupport {
 
@@ -12,8 +13,10 @@ struct TorrentFile
     QString infoHash; // 40 lower-case hex digits
 
     // The name goes into the metadata byte for byte, so a test can give a hostile one.
+    // `moreTrackers` follow the announce URL, each in a tier of its own.
     static TorrentFile make(const QByteArray& name, const QByteArray& content,
-                            const QString& announceUrl = QString(), const QByteArray& comment = QByteArray());
+                            const QString& announceUrl = QString(), const QByteArray& comment = QByteArray(),
+                            const QStringList& moreTrackers = QStringList());
 };
 
 } // namespace TestSupport

@@ -30,6 +30,12 @@
 //   corvalis_userdriver add-torrent --torrent FILE --reference CONTENT --save FOLDER
 //       [--timeout SECONDS]   download-ms, from the folder dialog's close to the last byte
 //       on the disk, its data checked against CONTENT
+//   corvalis_userdriver recover --torrent FILE --reference CONTENT --save FOLDER --log APPLOG
+//       --pid PID [--timeout SECONDS]   adds the torrent (one the seeder serves slowly, so that it is
+//       under way), waits for its first bytes, kills the tunnel's ssh (the child "ssh" of the
+//       program PID) and times the way back: ssh-killed (the moment), reconnecting (the tray's
+//       tooltip "Reconnecting to ..." in the log), protected (its "Protected through ..."
+//       again), first-byte (the download's file holds more than when protected came back)
 //   corvalis_userdriver exit   Exit from the tray menu, answered Yes
 
 #include "support/programdriver.h"
@@ -47,6 +53,7 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 
 using TestSupport::ProgramDriver;
@@ -221,6 +228,13 @@ void figure(const char* name, qint64 value)
     std::fflush(stdout);
 }
 
+// The figure of a moment that may not have come (-1).
+void figureIfSeen(const char* name, qint64 moment)
+{
+    if (moment >= 0)
+        figure(name, moment);
+}
+
 qint64 now()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -305,14 +319,21 @@ int connectTunnel(const MainJob& job, bool again)
             message = now();
         QThread::msleep(20);
     }
-    if (header >= 0)
-        figure("protected", header);
-    if (tray >= 0)
-        figure("tray-connected", tray);
-    if (message >= 0)
-        figure("connection-established-message", message);
+    figureIfSeen("protected", header);
+    figureIfSeen("tray-connected", tray);
+    figureIfSeen("connection-established-message", message);
     return step(QStringLiteral("tunnel up: window says Protected, tray icon connected, tray message"),
                 header >= 0 && tray >= 0 && message >= 0, driver) ? 0 : 1;
+}
+
+// The job's torrent added through the open and folder dialogs of the program's window.
+bool addJobTorrent(const MainJob& job, ProgramDriver& driver)
+{
+    if (!step(QStringLiteral("main window on the screen"), driver.waitForMainWindow(ProgramDriver::screenTimeoutMs), driver))
+        return false;
+    QDir().mkpath(job.saveFolder);
+    return step(QStringLiteral("add %1 through the open and folder dialogs").arg(job.torrent),
+                driver.addTorrentFile(job.torrent, job.saveFolder), driver);
 }
 
 // Adds the torrent through the open and folder dialogs; the download's seconds count from the
@@ -320,11 +341,7 @@ int connectTunnel(const MainJob& job, bool again)
 int addTorrent(const MainJob& job)
 {
     ProgramDriver driver(job.log);
-    if (!step(QStringLiteral("main window on the screen"), driver.waitForMainWindow(ProgramDriver::screenTimeoutMs), driver))
-        return 1;
-    QDir().mkpath(job.saveFolder);
-    if (!step(QStringLiteral("add %1 through the open and folder dialogs").arg(job.torrent),
-              driver.addTorrentFile(job.torrent, job.saveFolder), driver))
+    if (!addJobTorrent(job, driver))
         return 1;
     QElapsedTimer sinceAdded;
     sinceAdded.start();
@@ -335,6 +352,73 @@ int addTorrent(const MainJob& job)
     return 0;
 }
 
+// The program's child processes called `name`.
+QList<qint64> childrenNamed(qint64 parent, const QByteArray& name)
+{
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QFile statFile(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isPid || !statFile.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray stat = statFile.readAll();
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent && stat.mid(open + 1, close - open - 1) == name)
+            found << pid;
+    }
+    return found;
+}
+
+// The way back after the tunnel's ssh dies under a download, as the user sees it: the tray's
+// tooltip (the program logs each), and the download's file growing again.
+int recover(const MainJob& job, qint64 programPid)
+{
+    ProgramDriver driver(job.log);
+    if (!addJobTorrent(job, driver))
+        return 1;
+    const QString data = QDir(job.saveFolder).filePath(QFileInfo(job.reference).fileName());
+    QElapsedTimer clock;
+    clock.start();
+    while (storedBytes(data) < (1 << 20) && clock.elapsed() < qint64(job.timeoutSeconds) * 1000)
+        QThread::msleep(50);
+    if (!step(QStringLiteral("download under way (%1)").arg(mebibytes(storedBytes(data))),
+              storedBytes(data) >= (1 << 20), driver))
+        return 1;
+    const QList<qint64> ssh = childrenNamed(programPid, "ssh");
+    if (!step(QStringLiteral("the tunnel's ssh found"), ssh.size() == 1, driver))
+        return 1;
+    driver.markLog();
+    const qint64 killed = now();
+    ::kill(pid_t(ssh.first()), SIGKILL);
+    figure("ssh-killed", killed);
+    qint64 reconnecting = -1;
+    qint64 back = -1;
+    qint64 baseline = 0;
+    qint64 firstByte = -1;
+    clock.restart();
+    while (clock.elapsed() < qint64(job.timeoutSeconds) * 1000 && firstByte < 0) {
+        if (reconnecting < 0 && driver.waitForTrayToolTip(QStringLiteral("Reconnecting to .*"), 0, true))
+            reconnecting = now();
+        if (back < 0 && driver.waitForTrayToolTip(QStringLiteral("Protected through .*"), 0, true)) {
+            back = now();
+            baseline = storedBytes(data);
+        }
+        if (back >= 0 && storedBytes(data) > baseline)
+            firstByte = now();
+        QThread::msleep(10);
+    }
+    figureIfSeen("reconnecting", reconnecting);
+    figureIfSeen("protected", back);
+    figureIfSeen("first-byte", firstByte);
+    return step(QStringLiteral("protected again and downloading"), back >= 0 && firstByte >= 0, driver) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -342,7 +426,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("main-job, start, connect, reconnect, add-torrent, exit or screenshot"));
+                                 QStringLiteral("main-job, start, connect, reconnect, add-torrent, recover, exit or screenshot"));
     const QCommandLineOption account(QStringLiteral("account"), QStringLiteral("name"), QStringLiteral("NAME"));
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("password"), QStringLiteral("PASSWORD"));
     const QCommandLineOption torrent(QStringLiteral("torrent"), QStringLiteral(".torrent file"), QStringLiteral("FILE"));
@@ -352,7 +436,8 @@ int main(int argc, char** argv)
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("the program's applog.txt"), QStringLiteral("FILE"));
     const QCommandLineOption timeout(QStringLiteral("timeout"), QStringLiteral("seconds for the download"), QStringLiteral("SECONDS"), QStringLiteral("600"));
     const QCommandLineOption exitAfter(QStringLiteral("exit"), QStringLiteral("end the program through the tray menu"));
-    parser.addOptions({account, password, torrent, reference, save, screenshots, log, timeout, exitAfter});
+    const QCommandLineOption pid(QStringLiteral("pid"), QStringLiteral("the program's process id"), QStringLiteral("PID"));
+    parser.addOptions({account, password, torrent, reference, save, screenshots, log, timeout, exitAfter, pid});
     parser.addHelpOption();
     parser.process(app);
     const QStringList arguments = parser.positionalArguments();
@@ -368,8 +453,8 @@ int main(int argc, char** argv)
         return step(QStringLiteral("Exit from the tray menu, answered Yes"), driver.chooseExit(true), driver) ? 0 : 1;
     }
     if (command != QLatin1String("main-job") && command != QLatin1String("connect")
-        && command != QLatin1String("reconnect")
-        && command != QLatin1String("add-torrent")) {
+        && command != QLatin1String("reconnect") && command != QLatin1String("add-torrent")
+        && command != QLatin1String("recover")) {
         parser.showHelp(2);
     }
     MainJob job;
@@ -388,6 +473,14 @@ int main(int argc, char** argv)
             return 2;
         }
         return connectTunnel(job, command == QLatin1String("reconnect"));
+    }
+    if (command == QLatin1String("recover")) {
+        if (job.torrent.isEmpty() || job.reference.isEmpty() || job.saveFolder.isEmpty() || job.log.isEmpty()
+            || !parser.isSet(pid)) {
+            std::fprintf(stderr, "recover needs --torrent, --reference, --save, --log and --pid\n");
+            return 2;
+        }
+        return recover(job, parser.value(pid).toLongLong());
     }
     if (command == QLatin1String("add-torrent")) {
         if (job.torrent.isEmpty() || job.reference.isEmpty() || job.saveFolder.isEmpty()) {

@@ -48,9 +48,9 @@ void on_remote_forward_started(void (*callback)(unsigned short), unsigned short 
     callback(code ? 0 : port);
 }
 
-void on_remote_forward_stoped(void (*callback)(unsigned short), std::error_code code)
+void on_remote_forward_stoped(void (*callback)(unsigned short), hollowway_end_reason reason)
 {
-    callback(static_cast<unsigned short>(code.value()));
+    callback(static_cast<unsigned short>(reason));
 }
 
 } // namespace
@@ -106,7 +106,7 @@ int hollowway_stop_remote_forward(void (*callback)(unsigned short code))
     hollowway::tunnel::remote_forward_stopped_handler handler;
     // A null callback is a caller's fault; the session is still ended, nothing is called.
     if (callback)
-        handler = [callback](std::error_code code) { on_remote_forward_stoped(callback, code); };
+        handler = [callback](hollowway_end_reason reason) { on_remote_forward_stoped(callback, reason); };
     const bool stopped = hollowway::tunnel::instance().stop_remote_forward(std::move(handler));
     set_last_error(std::error_code(0, std::system_category()));
     return stopped ? 1 : 0;
@@ -121,6 +121,52 @@ void hollowway_set_status_callback(void (*callback)(hollowway_status status))
 void hollowway_set_logger(void (*logger)(const char* line))
 {
     utils::log::instance().set_logger(logger);
+}
+
+int hollowway_claim_local_port(void)
+{
+    const std::error_code result = hollowway::tunnel::instance().claim_local_port();
+    set_last_error(result);
+    return result ? 1 : 0;
+}
+
+int hollowway_set_host_key_policy(const char* known_hosts, const char* pinned_key)
+{
+    if (!known_hosts) {
+        set_last_error(bad_arguments());
+        return 1;
+    }
+    const std::error_code result = hollowway::tunnel::instance().set_host_key_policy(
+        known_hosts, pinned_key ? pinned_key : "");
+    set_last_error(result);
+    return result ? 1 : 0;
+}
+
+int hollowway_forget_host_key(const char* host, unsigned short port)
+{
+    if (!host) {
+        set_last_error(bad_arguments());
+        return 1;
+    }
+    const std::error_code result = hollowway::tunnel::instance().forget_host_key(host, port);
+    set_last_error(result);
+    return result ? 1 : 0;
+}
+
+void hollowway_set_session_end_callback(
+    void (*callback)(unsigned long session, hollowway_end_reason reason, const char* detail))
+{
+    hollowway::tunnel::session_end_handler handler;
+    if (callback) {
+        handler = [callback](unsigned long session, hollowway_end_reason reason,
+                             const std::string& detail) { callback(session, reason, detail.c_str()); };
+    }
+    hollowway::tunnel::instance().set_session_end_handler(std::move(handler));
+}
+
+unsigned long hollowway_session_serial(void)
+{
+    return hollowway::tunnel::instance().session_serial();
 }
 
 const char* hollowway_last_error(void)

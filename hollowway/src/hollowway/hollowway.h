@@ -30,7 +30,8 @@ typedef enum hollowway_end_reason {
     HOLLOWWAY_END_AUTH_REFUSED = 1,       /* the server refused the login and password */
     HOLLOWWAY_END_HOST_KEY_UNKNOWN = 2,   /* strict checking found no key for the server */
     HOLLOWWAY_END_HOST_KEY_CHANGED = 3,   /* the server showed a key other than the one known */
-    HOLLOWWAY_END_LOCAL_PORT_IN_USE = 4,  /* the local port could not be claimed */
+    HOLLOWWAY_END_LOCAL_PORT_IN_USE = 4,  /* the local port could not be claimed (never an end:
+                                             a start that cannot claim it fails at once) */
     HOLLOWWAY_END_CONNECTION_REFUSED = 5, /* nothing accepts at the server's SSH port */
     HOLLOWWAY_END_TIMED_OUT = 6,          /* no answer in time, at connect or while up */
     HOLLOWWAY_END_UNREACHABLE = 7,        /* no route to the server, or its name unknown */
@@ -40,12 +41,21 @@ typedef enum hollowway_end_reason {
     HOLLOWWAY_END_FAILED = 11             /* any other failure before the session was up */
 } hollowway_end_reason;
 
+/* A session starts with hollowway_start_local_forward, and with every hollowway_set_params
+ * after that. A start fails with "Tunnel already started" while a session runs that nobody
+ * has asked to stop, and with "Local port in use" when the port cannot be claimed; a
+ * session that is still ending after a stop is waited for: the new session's SSH client
+ * runs once the old one's end has been reported. The status is CONNECTED, and the
+ * remote-forward callback hears 45679, once the server's proxy has answered through the
+ * tunnel. */
 HOLLOWWAY_EXPORT int hollowway_set_params(const char* host, unsigned short port,
                                           unsigned short max_sessions, const char* user,
                                           const char* password);
 HOLLOWWAY_EXPORT int hollowway_start_local_forward(unsigned short* port);
 HOLLOWWAY_EXPORT void hollowway_stop_local_forward(void);
 HOLLOWWAY_EXPORT int hollowway_start_remote_forward(void (*callback)(unsigned short port));
+/* Asks the newest session to end. The callback is called at the end of every session from
+ * then on, with the session's hollowway_end_reason as its code. */
 HOLLOWWAY_EXPORT int hollowway_stop_remote_forward(void (*callback)(unsigned short code));
 HOLLOWWAY_EXPORT void hollowway_set_status_callback(void (*callback)(hollowway_status status));
 HOLLOWWAY_EXPORT void hollowway_set_logger(void (*logger)(const char* line));
@@ -60,20 +70,26 @@ HOLLOWWAY_EXPORT int hollowway_claim_local_port(void);
  * program's own file, where a server's key is recorded on first contact and checked ever
  * after. `pinned_key`: NULL or empty for that first-use trust; otherwise the key that the
  * service publishes for the server ("ssh-ed25519 AAAA..."), and then only that key is
- * accepted, whatever `known_hosts` holds. 1 ("Bad arguments") for a null or relative path or
- * a malformed key, with the policy unchanged. Without a call, keys are trusted on first use
- * and recorded for this process only. */
+ * accepted, whatever `known_hosts` holds. 1 ("Bad arguments") for a null or relative path, a
+ * path that the SSH client could not be given (holding '"', '\\', '$' or a control
+ * character) or a malformed key, with the policy unchanged. Without a call, keys are trusted
+ * on first use and recorded for this process only. */
 HOLLOWWAY_EXPORT int hollowway_set_host_key_policy(const char* known_hosts, const char* pinned_key);
 
 /* Forgets the recorded key of host:port in the known_hosts file of the policy, so that the
- * next session records the key it meets: the user's deliberate trust of a changed key. */
+ * next session records the key it meets: the user's deliberate trust of a changed key. Every
+ * other line stays as it is; the file is replaced at once (mode 0600). 0 also when nothing
+ * was recorded; 1 ("Bad arguments") for a null or malformed host or port 0, 1 ("Cannot
+ * rewrite the known hosts file") when the file cannot be read or replaced. */
 HOLLOWWAY_EXPORT int hollowway_forget_host_key(const char* host, unsigned short port);
 
 /* Called once at the end of every session, on the session thread, after the status and
  * remote-forward callbacks and before the stop callback (whose code is the same reason).
  * `session` is the serial hollowway_session_serial() gave for it. `detail` is never null and
- * valid during the call only: the key's fingerprint ("SHA256:...") for the host-key reasons,
- * otherwise the SSH client's last diagnostic line, or empty. */
+ * valid during the call only: for HOLLOWWAY_END_HOST_KEY_CHANGED the fingerprint of the key
+ * the server showed ("SHA256:..."); otherwise the SSH client's last diagnostic line (for
+ * HOLLOWWAY_END_HOST_KEY_UNKNOWN the client names no key), or empty, as always for
+ * HOLLOWWAY_END_STOPPED. NULL removes the callback. */
 HOLLOWWAY_EXPORT void hollowway_set_session_end_callback(
     void (*callback)(unsigned long session, hollowway_end_reason reason, const char* detail));
 

@@ -7,8 +7,9 @@ namespace utils {
 
 log& log::instance()
 {
-    static log hook;
-    return hook;
+    // Never destroyed: a session thread may still write while the host process exits.
+    static log* const hook = new log;
+    return *hook;
 }
 
 void log::set_logger(logger_fn logger)

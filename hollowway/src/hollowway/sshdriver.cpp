@@ -1,15 +1,24 @@
 #include "hollowway/sshdriver.h"
 
+#include "hollowway/client_launch.h"
+#include "hollowway/end_classifier.h"
+#include "hollowway/host_key_check.h"
+#include "hollowway/local_relay.h"
 #include "hollowway/log.h"
+#include "hollowway/private_folder.h"
 #include "hollowway/prompt_matcher.h"
+#include "hollowway/proxy_probe.h"
+#include "hollowway/pseudo_terminal.h"
+#include "hollowway/session_log.h"
+#include "hollowway/ssh_command.h"
 #include "hollowway/sshplatform.h"
 #include "hollowway/tunnel.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +26,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
 #include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -36,60 +41,69 @@ constexpr int code_stopped = 1;
 constexpr int code_password_rejected = 5;
 constexpr int code_host_key_question = 6;
 constexpr int code_forward_not_served = 7;
+constexpr int code_proxy_unanswered = 8;
 
 constexpr std::size_t chunk_size = 40;
 // After the password: how long the forward may take to be served, and how often to look
 // (often at first, where a local server answers, then less so).
 constexpr auto forward_wait = std::chrono::seconds(20);
 constexpr auto forward_quick_phase = std::chrono::seconds(2);
-constexpr int forward_quick_check_ms = 2;
-constexpr int forward_check_ms = 20;
+constexpr auto forward_quick_check = std::chrono::milliseconds(2);
+constexpr auto forward_check = std::chrono::milliseconds(20);
+// Once the forward is served: how long the server's proxy has to answer, and the pause
+// before asking again after a refused attempt.
+constexpr auto proxy_wait = std::chrono::seconds(10);
+constexpr auto proxy_retry = std::chrono::milliseconds(200);
 // An ending child that ignores its hang-up and SIGQUIT this long is killed.
-constexpr int kill_after_ms = 5000;
+constexpr auto kill_after = std::chrono::seconds(5);
 
 using clock = std::chrono::steady_clock;
 
 struct session
 {
-    int master = -1;
-    std::string slave_path;
-    int slave = -1;
-    int tty = -1;
+    explicit session(session_request r)
+        : request(std::move(r)), output(request.password)
+    {
+    }
+
+    session_request request;
+    std::string program;
+    std::string forward_socket;
+    std::unique_ptr<host_key_check> host_keys;
+    std::vector<std::string> args;
+
+    pseudo_terminal terminal;
     pid_t child = -1;
     int watch = -1;
     // A stop request writes here, so that the worker notices it even while it waits.
     int wake[2] = {-1, -1};
     // Written by the host's thread (stop) and by the worker, read by the worker.
     std::atomic<int> termination{0};
+
     bool password_sent = false;
-    bool connected = false;
+    bool verified = false;
     clock::time_point password_time;
+    clock::time_point next_probe;
+    clock::time_point proxy_deadline; // zero until the forward first accepted
     prompt_matcher password_prompt{"assword:"};
     prompt_matcher host_key_question{"The authenticity of host "};
-    std::string password;
-    std::string destination;
-    // Guarded by g_session_mutex: the child has been collected / the end is being reported.
+    end_classifier output;
+    std::unique_ptr<proxy_probe> probe;
+    std::string setup_error;
+    bool ssh_missing = false;
+    std::string missing_detail;
+
+    // The session this one waits for; released once it has finished.
+    std::shared_ptr<session> previous;
+    // Guarded by g_session_mutex: the child has been collected / the end has been reported.
     bool reaped = false;
-    bool over = false;
+    bool finished = false;
 };
 
 std::mutex g_session_mutex;
+std::condition_variable g_session_finished;
 std::shared_ptr<session> g_session;
-
-// For the SIGWINCH handler, which may only touch lock-free state.
-std::atomic<int> g_winch_tty{-1};
-std::atomic<int> g_winch_master{-1};
-
-void window_resize_handler(int)
-{
-    const int saved = errno;
-    const int tty = g_winch_tty.load();
-    const int master = g_winch_master.load();
-    winsize size{};
-    if (tty >= 0 && master >= 0 && ioctl(tty, TIOCGWINSZ, &size) == 0)
-        ioctl(master, TIOCSWINSZ, &size);
-    errno = saved;
-}
+std::string g_ssh_program = "/usr/bin/ssh";
 
 void close_fd(int& fd)
 {
@@ -98,29 +112,8 @@ void close_fd(int& fd)
     fd = -1;
 }
 
-void set_cloexec(int fd)
+void wake_worker(session& s)
 {
-    const int flags = fcntl(fd, F_GETFD);
-    if (flags >= 0)
-        fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-}
-
-// Hanging up the terminal ends the client; the worker keeps waiting for the child.
-void close_terminal(session& s)
-{
-    g_winch_master.store(-1);
-    g_winch_tty.store(-1);
-    close_fd(s.master);
-    close_fd(s.slave);
-    close_fd(s.tty);
-}
-
-void signal_session_child(session& s, int signal_number)
-{
-    std::lock_guard<std::mutex> guard(g_session_mutex);
-    if (s.reaped || s.child <= 0)
-        return;
-    platform::signal_child(s.watch, s.child, signal_number);
     if (s.wake[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t ignored = write(s.wake[1], &byte, 1);
@@ -131,7 +124,17 @@ void end_session(session& s, int code)
 {
     int expected = 0;
     s.termination.compare_exchange_strong(expected, code);
-    signal_session_child(s, SIGQUIT);
+    std::lock_guard<std::mutex> guard(g_session_mutex);
+    if (!s.reaped && s.child > 0)
+        platform::signal_child(s.watch, s.child, SIGQUIT);
+    wake_worker(s);
+}
+
+void kill_child(session& s)
+{
+    std::lock_guard<std::mutex> guard(g_session_mutex);
+    if (!s.reaped && s.child > 0)
+        platform::signal_child(s.watch, s.child, SIGKILL);
 }
 
 bool write_all(int fd, const char* data, std::size_t size)
@@ -156,12 +159,10 @@ bool write_all(int fd, const char* data, std::size_t size)
 
 void write_pass(session& s)
 {
-    write_all(s.master, s.password.data(), s.password.size());
-    write_all(s.master, "\n", 1);
-    // Typed once per session: no copy of it needs to stay in memory.
-    std::fill(s.password.begin(), s.password.end(), '\0');
-    s.password.clear();
+    write_all(s.terminal.master(), s.request.password.data(), s.request.password.size());
+    write_all(s.terminal.master(), "\n", 1);
     s.password_time = clock::now();
+    s.next_probe = s.password_time;
 }
 
 // Scans one chunk of terminal output; a positive result is the code that ends the session.
@@ -169,11 +170,12 @@ void write_pass(session& s)
 int handleoutput(session& s, bool& eof)
 {
     char buffer[chunk_size];
-    const ssize_t n = read(s.master, buffer, sizeof buffer);
+    const ssize_t n = read(s.terminal.master(), buffer, sizeof buffer);
     eof = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
     if (n <= 0)
         return 0;
     const std::size_t size = static_cast<std::size_t>(n);
+    s.output.feed(buffer, size);
     if (s.password_prompt.feed(buffer, size)) {
         if (s.password_sent)
             return code_password_rejected;
@@ -184,28 +186,6 @@ int handleoutput(session& s, bool& eof)
     if (s.host_key_question.feed(buffer, size))
         return code_host_key_question;
     return 0;
-}
-
-bool loopback_port_accepts(unsigned short port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool accepted =
-        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return accepted;
-}
-
-// The password alone proves nothing: connected means this client serves the forward.
-bool forward_served(const session& s)
-{
-    return platform::child_owns_listener(s.child, tunnel::local_port)
-        && loopback_port_accepts(tunnel::local_port);
 }
 
 // Collects the child if it has ended; under the session mutex, so that a stop request never
@@ -228,53 +208,115 @@ bool try_reap(session& s, int& status)
     return s.reaped;
 }
 
-std::string describe_end(int status, int code)
+std::string describe_status(int status, bool ran)
 {
-    std::string text = "SSH session ended";
+    if (!ran)
+        return "client not run";
     if (WIFEXITED(status))
-        text += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-    else if (WIFSIGNALED(status))
-        text += " (signal " + std::to_string(WTERMSIG(status)) + ")";
-    switch (code) {
-    case code_stopped: text += ": stopped"; break;
-    case code_password_rejected: text += ": password rejected"; break;
-    case code_host_key_question: text += ": host key question"; break;
-    case code_forward_not_served: text += ": local forward not served"; break;
-    default: break;
-    }
-    return text;
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status));
+    return "status unknown";
 }
 
-void processSshProgram(std::shared_ptr<session> shared)
+// Runs the client on the terminal. False when it could not be run; then `ssh_missing` says
+// whether the program was the cause.
+bool launch(session& s)
 {
-    session& s = *shared;
-    s.slave = open(s.slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const client_launch launched = launch_client(s.args, s.terminal);
+    if (launched.child <= 0) {
+        s.ssh_missing = launched.program_missing;
+        (launched.program_missing ? s.missing_detail : s.setup_error) = launched.failure;
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(g_session_mutex);
+    s.child = launched.child;
+    s.watch = platform::watch_child(launched.child);
+    return true;
+}
 
+void on_verified(session& s)
+{
+    s.verified = true;
+    s.probe->close();
+    s.host_keys->log_first_contact();
+    // Open before telling the host: it may point a client at the port the moment it hears.
+    local_relay::instance().open(s.forward_socket);
+    session_log::connected(s.request.serial, s.request.host);
+    tunnel::instance().plinkConnected(s.request.serial);
+}
+
+// After the password: waits for the forward to be served, then for the server's proxy to
+// choose an authentication method through it.
+void drive_probe(session& s, bool readable)
+{
+    const clock::time_point now = clock::now();
+    if (s.probe->waiting() && readable) {
+        const proxy_probe::answer answer = s.probe->read_answer();
+        if (answer == proxy_probe::answer::verified) {
+            on_verified(s);
+            return;
+        }
+        if (answer == proxy_probe::answer::unusable)
+            s.next_probe = now + proxy_retry;
+    }
+    if (!s.probe->waiting() && now >= s.next_probe) {
+        if (s.probe->begin()) {
+            if (s.proxy_deadline == clock::time_point{})
+                s.proxy_deadline = now + proxy_wait;
+        } else {
+            s.next_probe = now + (now - s.password_time < forward_quick_phase ? forward_quick_check : forward_check);
+        }
+    }
+    if (s.proxy_deadline != clock::time_point{}) {
+        if (now >= s.proxy_deadline)
+            end_session(s, code_proxy_unanswered);
+    } else if (now - s.password_time > forward_wait) {
+        end_session(s, code_forward_not_served);
+    }
+}
+
+int milliseconds_until(clock::time_point when)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - clock::now()).count();
+    return int(std::clamp<long long>(left, 0, 1000));
+}
+
+// Runs the child until it has been collected; the status it ended with.
+int watch_session(session& s)
+{
     int status = 0;
     bool master_dead = false;
     clock::time_point ending_since{};
     bool killed = false;
+    // A stop that came while the client was being started found no child to signal.
+    if (s.termination.load() != 0)
+        end_session(s, code_stopped);
     for (;;) {
         const int code = s.termination.load();
-        pollfd fds[3];
+        const bool probing = code == 0 && s.password_sent && !s.verified;
+        pollfd fds[4];
         nfds_t count = 0;
         fds[count++] = {s.wake[0], POLLIN, 0};
         int master_index = -1;
-        if (code == 0 && s.master >= 0 && !master_dead) {
-            master_index = static_cast<int>(count);
-            fds[count++] = {s.master, POLLIN, 0};
+        if (code == 0 && s.terminal.master() >= 0 && !master_dead) {
+            master_index = int(count);
+            fds[count++] = {s.terminal.master(), POLLIN, 0};
         }
         if (s.watch >= 0)
             fds[count++] = {s.watch, POLLIN, 0};
+        int probe_index = -1;
+        if (probing && s.probe->waiting()) {
+            probe_index = int(count);
+            fds[count++] = {s.probe->fd(), POLLIN, 0};
+        }
 
-        int timeout = -1;
-        if (s.watch < 0)
-            timeout = 200;
-        if (code == 0 && s.password_sent && !s.connected)
-            timeout = clock::now() - s.password_time < forward_quick_phase ? forward_quick_check_ms
-                                                                          : forward_check_ms;
-        if (code != 0)
-            timeout = 200;
+        int timeout = s.watch < 0 || code != 0 ? 200 : -1;
+        if (probing) {
+            const clock::time_point next =
+                s.probe->waiting() ? s.proxy_deadline : std::min(s.next_probe, s.password_time + forward_wait);
+            timeout = milliseconds_until(next);
+        }
 
         const int ready = poll(fds, count, timeout);
         if (ready < 0 && errno != EINTR)
@@ -289,170 +331,146 @@ void processSshProgram(std::shared_ptr<session> shared)
             bool eof = false;
             const int result = handleoutput(s, eof);
             if (result > 0) {
-                close_terminal(s);
+                // Hanging up the terminal ends the client; the worker keeps waiting for it.
+                s.terminal.hang_up();
                 end_session(s, result);
             } else if (eof && (fds[master_index].revents & (POLLHUP | POLLERR | POLLNVAL))) {
                 master_dead = true;
             }
         }
 
-        if (s.termination.load() == 0 && s.password_sent && !s.connected) {
-            if (forward_served(s)) {
-                s.connected = true;
-                utils::write_log(("Tunnel connected: 127.0.0.1:26268 forwards to " + s.destination)
-                                     .c_str());
-                tunnel::instance().plinkConnected();
-            } else if (clock::now() - s.password_time > forward_wait) {
-                end_session(s, code_forward_not_served);
-            }
-        }
+        if (s.termination.load() == 0 && s.password_sent && !s.verified)
+            drive_probe(s, ready > 0 && probe_index >= 0 && fds[probe_index].revents);
 
         if (try_reap(s, status))
-            break;
+            return status;
 
         if (s.termination.load() != 0) {
-            if (ending_since == clock::time_point{})
+            if (ending_since == clock::time_point{}) {
                 ending_since = clock::now();
-            else if (!killed && clock::now() - ending_since > std::chrono::milliseconds(kill_after_ms)) {
-                signal_session_child(s, SIGKILL);
+            } else if (!killed && clock::now() - ending_since > kill_after) {
+                kill_child(s);
                 killed = true;
             }
         }
     }
+}
 
-    close_terminal(s);
-    utils::write_log(describe_end(status, s.termination.load()).c_str());
+void report_end(session& s, int status, bool ran)
+{
+    s.terminal.drain([&s](const char* data, std::size_t size) { s.output.feed(data, size); });
+    s.terminal.hang_up();
+    s.probe->close();
+    if (s.verified)
+        local_relay::instance().close();
+
+    end_classifier::session_facts facts;
+    const int code = s.termination.load();
+    facts.ssh_missing = s.ssh_missing;
+    facts.missing_detail = s.missing_detail;
+    facts.password_rejected = code == code_password_rejected;
+    facts.host_key_questioned = code == code_host_key_question;
+    facts.stop_requested = code == code_stopped;
+    facts.verified = s.verified;
+    facts.proxy_unanswered = code == code_proxy_unanswered;
+    facts.setup_error = s.setup_error;
+    const end_classifier::verdict verdict = s.output.classify(facts);
+
+    if (verdict.reason == HOLLOWWAY_END_HOST_KEY_CHANGED)
+        s.host_keys->log_changed(verdict.detail);
+    session_log::ended(s.request.serial, verdict.reason, describe_status(status, ran), verdict.detail);
+
+    unlink(s.forward_socket.c_str());
+    s.host_keys.reset();
+    std::fill(s.request.password.begin(), s.request.password.end(), '\0');
     {
         std::lock_guard<std::mutex> guard(g_session_mutex);
         close_fd(s.wake[0]);
         close_fd(s.wake[1]);
-        s.over = true;
     }
-    tunnel::instance().plinkDisconnected();
+    tunnel::instance().plinkDisconnected(s.request.serial, verdict.reason, verdict.detail);
+    {
+        std::lock_guard<std::mutex> guard(g_session_mutex);
+        s.finished = true;
+    }
+    g_session_finished.notify_all();
 }
 
-std::string forward_destination(const std::string& host)
+void processSshProgram(std::shared_ptr<session> shared)
 {
-    // An IPv6 literal needs brackets inside the forward argument.
-    return host.find(':') == std::string::npos ? host : "[" + host + "]";
+    session& s = *shared;
+    {
+        // A stopped session's client must be gone, and its end reported, before the next
+        // one's starts: one client at a time, and the host hears the ends in order.
+        std::unique_lock<std::mutex> guard(g_session_mutex);
+        g_session_finished.wait(guard, [&] { return !s.previous || s.previous->finished; });
+        s.previous.reset();
+    }
+    s.terminal.hold_slave();
+
+    bool ran = false;
+    int status = 0;
+    if (s.termination.load() == 0) {
+        if (s.host_keys->prepare()) {
+            const session_request& r = s.request;
+            const std::string ciphers = ssh_command::preferred_ciphers(platform::processor_has_aes());
+            s.args = ssh_command{s.program, r.host, r.port, r.user, s.forward_socket, s.host_keys->known_hosts(),
+                                 s.host_keys->strict(), ciphers}
+                         .arguments();
+            session_log::started(r.serial, r.user, r.host, r.port, s.host_keys->trust(), ciphers);
+            ran = launch(s);
+            if (ran)
+                status = watch_session(s);
+        } else {
+            s.setup_error = s.host_keys->error();
+        }
+    }
+    report_end(s, status, ran);
 }
 
 } // namespace
 
-int runSshProgram()
+int runSshProgram(session_request request)
 {
-    tunnel& t = tunnel::instance();
-    auto s = std::make_shared<session>();
-    s->password = t.password();
-    s->destination = t.host() + ":" + std::to_string(tunnel::server_socks_port);
-
-    const std::string forward = std::to_string(tunnel::local_port) + ":"
-        + forward_destination(t.host()) + ":" + std::to_string(tunnel::server_socks_port);
-    std::vector<std::string> args = {"/usr/bin/ssh", "-o", "UserKnownHostsFile=/dev/null",
-                                     "-o", "StrictHostKeyChecking=no"};
-    for (const std::string& option : platform::extra_ssh_options())
-        args.push_back(option);
-    // A port already taken must end the session, and a vanished server must end it within
-    // about 30 seconds, so that the host's reconnection can act.
-    for (const char* option : {"ExitOnForwardFailure=yes", "ServerAliveInterval=10",
-                               "ServerAliveCountMax=3", "ConnectTimeout=15"}) {
-        args.push_back("-o");
-        args.push_back(option);
-    }
-    for (const std::string& arg : {std::string("-t"), std::string("-N"), std::string("-L"),
-                                   forward, std::string("-l"), t.user(), t.host(),
-                                   std::string("-p"), std::to_string(t.port())})
-        args.push_back(arg);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    s->master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (s->master < 0) {
-        perror("Failed to get a pseudo terminal");
+    if (!private_folder::instance().ready()) {
+        utils::write_log(private_folder::instance().error().c_str());
         return -1;
     }
-    set_cloexec(s->master);
-    fcntl(s->master, F_SETFL, O_NONBLOCK);
-    if (grantpt(s->master) != 0) {
-        perror("Failed to change pseudo terminal's permission");
-        close_fd(s->master);
+    auto s = std::make_shared<session>(std::move(request));
+    const session_request& r = s->request;
+    s->forward_socket = private_folder::instance().file("forward-" + std::to_string(r.serial));
+    s->probe = std::make_unique<proxy_probe>(s->forward_socket);
+    s->host_keys = std::make_unique<host_key_check>(
+        r.host, r.port, r.known_hosts.empty() ? default_known_hosts() : r.known_hosts, r.pinned_key,
+        private_folder::instance().file("pinned-" + std::to_string(r.serial)));
+
+    if (!s->terminal.open())
         return -1;
-    }
-    if (unlockpt(s->master) != 0) {
-        perror("Failed to unlock pseudo terminal");
-        close_fd(s->master);
+    if (pipe2(s->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        perror("Failed to start an SSH session");
         return -1;
     }
 
-    s->tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    winsize size{};
-    if (s->tty >= 0 && ioctl(s->tty, TIOCGWINSZ, &size) == 0) {
-        g_winch_tty.store(s->tty);
-        g_winch_master.store(s->master);
-        struct sigaction action{};
-        action.sa_handler = window_resize_handler;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGWINCH, &action, nullptr);
-        ioctl(s->master, TIOCSWINSZ, &size);
-    } else {
-        close_fd(s->tty);
-    }
-
-    const char* slave = ptsname(s->master);
-    if (!slave) {
-        perror("Failed to get a pseudo terminal");
-        close_terminal(*s);
-        return -1;
-    }
-    s->slave_path = slave;
-
-    const pid_t child = fork();
-    if (child < 0) {
-        perror("sshpass: Failed to create child process");
-        close_terminal(*s);
-        return -1;
-    }
-    if (child == 0) {
-        // Only async-signal-safe calls from here to exec: the host may run many threads.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        setsid();
-        const int fd = open(s->slave_path.c_str(), O_RDWR);
-        if (fd >= 0)
-            close(fd);
-        close(s->master);
-        execv(argv[0], argv.data());
-        perror("sshpass: Failed to run command");
-        _exit(3);
-    }
-
-    s->child = child;
-    if (pipe2(s->wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        s->wake[0] = s->wake[1] = -1;
-    s->watch = platform::watch_child(child);
-    utils::write_log(("SSH session started: " + t.user() + "@" + t.host() + " port "
-                      + std::to_string(t.port()))
-                         .c_str());
+    std::shared_ptr<session> previous;
     {
         std::lock_guard<std::mutex> guard(g_session_mutex);
+        s->program = g_ssh_program;
+        previous = g_session;
+        if (previous && !previous->finished)
+            s->previous = previous;
         g_session = s;
     }
     try {
         std::thread(processSshProgram, s).detach();
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "Failed to start the SSH session thread: %s\n", e.what());
-        platform::signal_child(s->watch, child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        std::lock_guard<std::mutex> guard(g_session_mutex);
-        s->reaped = true;
-        s->over = true;
-        close_fd(s->watch);
-        close_terminal(*s);
+        {
+            std::lock_guard<std::mutex> guard(g_session_mutex);
+            g_session = previous;
+        }
+        s->terminal.hang_up();
+        close_fd(s->wake[0]);
+        close_fd(s->wake[1]);
         return -1;
     }
     return 0;
@@ -469,10 +487,21 @@ void stop_ssh_session()
         end_session(*s, code_stopped);
 }
 
-bool ssh_session_alive()
+bool ssh_session_running()
 {
     std::lock_guard<std::mutex> guard(g_session_mutex);
-    return g_session && !g_session->over;
+    return g_session && !g_session->finished && !g_session->reaped && g_session->termination.load() == 0;
+}
+
+void set_ssh_program(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(g_session_mutex);
+    g_ssh_program = path;
+}
+
+std::string default_known_hosts()
+{
+    return private_folder::instance().file("known_hosts");
 }
 
 } // namespace hollowway

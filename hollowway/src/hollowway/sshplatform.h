@@ -17,9 +17,8 @@ int watch_child(pid_t child);
 // Signals the child behind `watch` (or `child` when there is no watch descriptor).
 bool signal_child(int watch, pid_t child, int signal_number);
 
-// Whether `child` itself holds the listening socket on 127.0.0.1:`port`, so that a foreign
-// listener on the port is not taken for the tunnel. Where the system cannot tell, any
-// listener counts.
-bool child_owns_listener(pid_t child, unsigned short port);
+// Whether this processor has AES instructions, which make AES-GCM the fastest cipher;
+// false where the system cannot tell cheaply.
+bool processor_has_aes();
 
 } // namespace hollowway::platform

@@ -1,14 +1,14 @@
 #include "hollowway/sshplatform.h"
 
-#include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <dirent.h>
-#include <set>
 #include <string>
+#include <sys/auxv.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#if defined(__aarch64__)
+#include <asm/hwcap.h>
+#endif
 
 namespace hollowway::platform {
 
@@ -32,59 +32,15 @@ bool signal_child(int watch, pid_t child, int signal_number)
     return kill(child, signal_number) == 0;
 }
 
-namespace {
-
-std::set<unsigned long> loopback_listener_inodes(unsigned short port)
+bool processor_has_aes()
 {
-    std::set<unsigned long> inodes;
-    FILE* table = std::fopen("/proc/net/tcp", "re");
-    if (!table)
-        return inodes;
-    char wanted[16];
-    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-    char line[512];
-    if (!std::fgets(line, sizeof line, table)) {
-        std::fclose(table);
-        return inodes;
-    }
-    while (std::fgets(line, sizeof line, table)) {
-        char local[64], remote[64], state[8];
-        unsigned long inode = 0;
-        // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
-        if (std::sscanf(line, "%*s %63s %63s %7s %*s %*s %*s %*s %*s %lu", local, remote, state,
-                        &inode) == 4
-            && std::strcmp(local, wanted) == 0 && std::strcmp(state, "0A") == 0)
-            inodes.insert(inode);
-    }
-    std::fclose(table);
-    return inodes;
-}
-
-} // namespace
-
-bool child_owns_listener(pid_t child, unsigned short port)
-{
-    const std::set<unsigned long> inodes = loopback_listener_inodes(port);
-    if (inodes.empty())
-        return false;
-    const std::string folder = "/proc/" + std::to_string(child) + "/fd";
-    DIR* fds = opendir(folder.c_str());
-    // Where the child's descriptors cannot be read (a hardened /proc), a listener must do.
-    if (!fds)
-        return true;
-    bool owned = false;
-    while (const dirent* entry = readdir(fds)) {
-        char target[64] = {};
-        const std::string path = folder + "/" + entry->d_name;
-        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-        unsigned long inode = 0;
-        if (n > 0 && std::sscanf(target, "socket:[%lu]", &inode) == 1 && inodes.count(inode)) {
-            owned = true;
-            break;
-        }
-    }
-    closedir(fds);
-    return owned;
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("aes");
+#elif defined(__aarch64__)
+    return (getauxval(AT_HWCAP) & HWCAP_AES) != 0;
+#else
+    return false;
+#endif
 }
 
 } // namespace hollowway::platform

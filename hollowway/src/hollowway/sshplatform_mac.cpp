@@ -1,7 +1,9 @@
 #include "hollowway/sshplatform.h"
 
 #include <csignal>
+#include <cstddef>
 #include <sys/event.h>
+#include <sys/sysctl.h>
 #include <unistd.h>
 
 namespace hollowway::platform {
@@ -32,9 +34,16 @@ bool signal_child(int /*watch*/, pid_t child, int signal_number)
     return kill(child, signal_number) == 0;
 }
 
-bool child_owns_listener(pid_t /*child*/, unsigned short /*port*/)
+bool processor_has_aes()
 {
-    return true;
+    int present = 0;
+    std::size_t size = sizeof present;
+    for (const char* name : {"hw.optional.aes", "hw.optional.arm.FEAT_AES"}) {
+        if (sysctlbyname(name, &present, &size, nullptr, 0) == 0 && present != 0)
+            return true;
+        size = sizeof present;
+    }
+    return false;
 }
 
 } // namespace hollowway::platform

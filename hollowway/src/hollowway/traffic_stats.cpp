@@ -4,8 +4,9 @@ namespace network::utils {
 
 traffic_stats& traffic_stats::instance()
 {
-    static traffic_stats stats;
-    return stats;
+    // Never destroyed: the relay thread may still count while the host process exits.
+    static traffic_stats* const stats = new traffic_stats;
+    return *stats;
 }
 
 void traffic_stats::add_incoming_traffic(int bytes)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
 namespace network::utils {
 
-// Byte counters read by the host once a second. The SSH client carries the payload in its
-// own process, so nothing in this library feeds them yet; the interface is what hosts bind.
+// Byte counters read by the host once a second, fed by the relay thread with the bytes it
+// carries: incoming towards the local clients, outgoing towards the server.
 class traffic_stats
 {
 public:
@@ -24,7 +25,8 @@ private:
     std::uint64_t m_incoming = 0;
     std::uint64_t m_outgoing = 0;
     std::recursive_mutex m_lock;
-    volatile int m_enabled = 1;
+    // Set by the host's thread, read by the relay thread.
+    std::atomic<int> m_enabled{1};
 };
 
 } // namespace network::utils

@@ -9,6 +9,8 @@ tunnel_error::tunnel_error()
           {3, "Tunnel already started"},
           {4, "Failed to open port"},
           {5, "Remote port forward failed"},
+          {6, "Local port in use"},
+          {7, "Cannot rewrite the known hosts file"},
       })
 {
 }

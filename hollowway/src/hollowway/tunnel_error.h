@@ -12,6 +12,8 @@ enum class tunnel_errc {
     already_started = 3,
     failed_to_open_port = 4,
     remote_forward_failed = 5,
+    local_port_in_use = 6,
+    known_hosts_unwritable = 7,
 };
 
 class tunnel_error : public utils::error_category_base<tunnel_error>

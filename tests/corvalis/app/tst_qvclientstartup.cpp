@@ -1,3 +1,5 @@
+#include "support/childprocesses.h"
+#include "support/serviceprocess.h"
 #include "support/testenv.h"
 #include "support/waits.h"
 #include "support/xvfbdisplay.h"
@@ -29,6 +31,8 @@ private slots:
     void damagedServerListBesideAnAccountStarts();
     void startsWithFreshLogsAndTakesMessagesOfLaterStarts();
     void terminationSignalEndsTheProgramAsExitDoes();
+    void takenLocalPortStopsTheStart();
+    void holderOnTheIpv6LoopbackOnlyDoesNotMatter();
 
 private:
     QString configDir() const { return m_home->dataHome() + "/Corvalis"; }
@@ -40,6 +44,8 @@ private:
     void answerBoxAndExpectExit(QProcess* client, const QString& title, int exitCode,
                                 const XvfbDisplay* display = nullptr);
     QStringList logLines(const QString& name) const;
+    // A program that is no Corvalis listening on the tunnel's local port of `address`.
+    bool holdLocalPort(TestSupport::ServiceProcess* holder, const QString& address);
 
     XvfbDisplay m_bare;
     XvfbDisplay m_display;
@@ -311,6 +317,62 @@ void TestQvclientStartup::terminationSignalEndsTheProgramAsExitDoes()
     QVERIFY(client->waitForFinished(15000));
     QCOMPARE(client->exitStatus(), QProcess::NormalExit);
     QCOMPARE(client->exitCode(), 0);
+}
+
+bool TestQvclientStartup::holdLocalPort(TestSupport::ServiceProcess* holder, const QString& address)
+{
+    const QString script = QStringLiteral(
+        "import socket, sys, time\n"
+        "family = socket.AF_INET6 if ':' in sys.argv[1] else socket.AF_INET\n"
+        "s = socket.socket(family, socket.SOCK_STREAM)\n"
+        "if family == socket.AF_INET6:\n"
+        "    s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)\n"
+        "s.bind((sys.argv[1], 26268))\n"
+        "s.listen()\n"
+        "print('listening', flush=True)\n"
+        "time.sleep(600)\n");
+    holder->killWithParent();
+    QByteArray rest;
+    return holder->startUntilLine(QStringLiteral("python3"), {QStringLiteral("-c"), script, address}, "listening",
+                                  &rest);
+}
+
+// Another program listens on 127.0.0.1:26268: the start stops with a box that names it, and
+// nothing of the program runs: no tunnel, no window, no icon in the tray.
+void TestQvclientStartup::takenLocalPortStopsTheStart()
+{
+    seedConfiguration();
+    TestSupport::ServiceProcess holder;
+    QVERIFY2(holdLocalPort(&holder, QStringLiteral("127.0.0.1")), qPrintable(holder.errorString()));
+    QProcess* client = startClient({}, &m_display);
+    const QString box = m_display.waitForWindow("^Error$");
+    QString output = QString::fromUtf8(client->readAll());
+    QVERIFY2(!box.isEmpty(), qPrintable(output));
+    QVERIFY(!m_display.windowVisible("^Corvalis$"));
+    QVERIFY(TestSupport::childrenNamed(client->processId(), "ssh").isEmpty());
+    QVERIFY(m_display.pressKey(box, "Return"));
+    QVERIFY2(client->waitForFinished(10000), "the box did not end the program");
+    QCOMPARE(client->exitCode(), 1);
+    output += QString::fromUtf8(client->readAll());
+    QVERIFY2(output.contains(QStringLiteral("Port 26268 is used by another program: python3 (process ID %1). "
+                                            "Corvalis cannot protect your connection while it does.")
+                                 .arg(holder.pid())),
+             qPrintable(output));
+    // Still the other program's.
+    QVERIFY(holder.isRunning());
+}
+
+// A listener on the IPv6 loopback alone does not take 127.0.0.1:26268: the program starts.
+void TestQvclientStartup::holderOnTheIpv6LoopbackOnlyDoesNotMatter()
+{
+    seedConfiguration();
+    TestSupport::ServiceProcess holder;
+    if (!holdLocalPort(&holder, QStringLiteral("::1")))
+        QSKIP("No IPv6 loopback here");
+    QProcess* client = startClient({}, &m_display);
+    QVERIFY2(!m_display.waitForWindow("^Corvalis$").isEmpty(), qPrintable(client->readAll()));
+    QVERIFY(!m_display.windowVisible("^Error$"));
+    QVERIFY(client->state() == QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestQvclientStartup)

@@ -3,8 +3,10 @@
 #include "core/servicetls.h"
 
 #include "support/files.h"
+#include "support/sshkeytext.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -67,6 +69,8 @@ private slots:
     void tlsWithoutAUsableServiceCa();
     void readServers_data();
     void readServers();
+    void publishedIdentity_data();
+    void publishedIdentity();
     void readLogin_data();
     void readLogin();
     void readKeyRefresh_data();
@@ -290,6 +294,66 @@ void TestServiceApi::readServers()
     QFETCH(QByteArray, body);
     QFETCH(QStringList, servers);
     QCOMPARE(describe(ServiceApi::readServers(body)), servers);
+}
+
+// The server's published key and exit address: taken when well-formed, else dropped with
+// a line in the log, the rest of the record kept.
+void TestServiceApi::publishedIdentity_data()
+{
+    using TestSupport::sshKeyText;
+    QTest::addColumn<QString>("elements"); // inside <server>, after ip, ports and name
+    QTest::addColumn<QString>("hostKey");
+    QTest::addColumn<QString>("exitAddress");
+    QTest::addColumn<bool>("logged");
+
+    const QString ed25519 = sshKeyText("ssh-ed25519");
+    const QString ecdsa = sshKeyText("ecdsa-sha2-nistp256", "ecdsa-sha2-nistp256", QByteArray(104, 'e'));
+    const QString rsa = sshKeyText("ssh-rsa", "ssh-rsa", QByteArray(279, 'r'));
+    const QString base64 = ed25519.section(QLatin1Char(' '), 1);
+    const auto key = [](const QString& text) { return QStringLiteral("<hostkey>%1</hostkey>").arg(text); };
+    const auto exit = [](const QString& text) { return QStringLiteral("<exitip>%1</exitip>").arg(text); };
+
+    QTest::newRow("none: first-use trust") << QString() << QString() << QString() << false;
+    QTest::newRow("ed25519 and IPv4") << key(ed25519) + exit("198.19.11.2") << ed25519 << "198.19.11.2" << false;
+    QTest::newRow("ecdsa, IPv6") << key(ecdsa) + exit("2001:DB8::1") << ecdsa << "2001:db8::1" << false;
+    QTest::newRow("rsa") << key(rsa) << rsa << QString() << false;
+    QTest::newRow("blanks and lines around and between")
+        << key("\n  ssh-ed25519 \t " + base64 + "  \n") << ed25519 << QString() << false;
+    QTest::newRow("empty elements") << key("") + exit(" ") << QString() << QString() << false;
+    QTest::newRow("the later element wins") << key(rsa) + key(ed25519) << ed25519 << QString() << false;
+    QTest::newRow("unknown type") << key("ssh-foo " + base64) << QString() << QString() << true;
+    QTest::newRow("outdated DSA") << key(sshKeyText("ssh-dss")) << QString() << QString() << true;
+    QTest::newRow("type only") << key("ssh-ed25519") << QString() << QString() << true;
+    QTest::newRow("with a comment") << key(ed25519 + " root@server") << QString() << QString() << true;
+    QTest::newRow("blob of another type") << key("ssh-rsa " + base64) << QString() << QString() << true;
+    QTest::newRow("not base64") << key("ssh-ed25519 AAAA*AAA") << QString() << QString() << true;
+    QTest::newRow("base64 cut short") << key(ed25519.chopped(1)) << QString() << QString() << true;
+    QTest::newRow("padding inside") << key("ssh-ed25519 AA==" + base64) << QString() << QString() << true;
+    QTest::newRow("blob shorter than its length field")
+        << key("ssh-ed25519 " + QString::fromLatin1(QByteArray("\0\0\0\x0bssh-e", 9).toBase64())) << QString()
+        << QString() << true;
+    QTest::newRow("too long") << key("ssh-rsa " + QString(5000, QLatin1Char('A'))) << QString() << QString() << true;
+    QTest::newRow("option-like") << key("-oProxyCommand=x " + base64) << QString() << QString() << true;
+    QTest::newRow("a host name as exit") << exit("exit.example") << QString() << QString() << true;
+    QTest::newRow("an address out of range") << exit("10.0.0.300") << QString() << QString() << true;
+    QTest::newRow("a scoped address") << exit("fe80::1%eth0") << QString() << QString() << true;
+    QTest::newRow("bad key, good exit") << key("nonsense") + exit("10.1.2.3") << QString() << "10.1.2.3" << true;
+}
+
+void TestServiceApi::publishedIdentity()
+{
+    QFETCH(QString, elements);
+    QFETCH(QString, hostKey);
+    QFETCH(QString, exitAddress);
+    QFETCH(bool, logged);
+    if (logged)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Server list: server \"Amsterdam\": .*; left out$")));
+    const QByteArray body = "<servers><server><ip>10.1.2.3</ip><portssh>2222</portssh><portproxy>1081</portproxy>"
+                            "<name>Amsterdam</name>" + elements.toUtf8() + "</server></servers>";
+    const QList<UserSettings::Server> servers = ServiceApi::readServers(body);
+    QCOMPARE(describe(servers), QStringList{"10.1.2.3|2222|1081|5|Amsterdam"});
+    QCOMPARE(servers.first().hostKey, hostKey);
+    QCOMPARE(servers.first().exitAddress, exitAddress);
 }
 
 void TestServiceApi::readLogin_data()

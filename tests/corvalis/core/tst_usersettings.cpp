@@ -1,9 +1,11 @@
 #include "core/usersettings.h"
 
 #include "support/files.h"
+#include "support/sshkeytext.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +142,9 @@ private slots:
     void account();
     void namesRoundTrip_data();
     void namesRoundTrip();
+    void publishedIdentityRoundTrip();
+    void publishedIdentityRead_data();
+    void publishedIdentityRead();
     void maxSessionsNotWritten();
     void writeShrinksSections();
     void writeErrors_data();
@@ -460,6 +465,68 @@ void TestUserSettings::namesRoundTrip()
     QCOMPARE(reader.serverList().at(0).port, 2222);
     if (neutral.contains(QChar(0x41c))) // stored as UTF-8 text, not as escapes
         QVERIFY(readFile(path()).contains(neutral.toUtf8()));
+}
+
+// The server's published key and exit address are kept beside its other keys.
+void TestUserSettings::publishedIdentityRoundTrip()
+{
+    const QString key = TestSupport::sshKeyText("ssh-ed25519");
+    UserSettings::Server published = makeServer("A", "198.19.1.2", 2222);
+    published.hostKey = key;
+    published.exitAddress = QStringLiteral("198.19.11.2");
+    const UserSettings::Server plain = makeServer("B", "198.19.2.2", 2222);
+    m_settings->open(path());
+    m_settings->setServerList({published, plain});
+    m_settings->setService(goodService());
+    QVERIFY2(m_settings->write(), qPrintable(m_settings->errorString()));
+    const QByteArray file = readFile(path());
+    QVERIFY2(file.contains("server0\\host_key=") && file.contains(key.toLatin1()), file.constData());
+    QVERIFY(file.contains("server0\\exit_address=198.19.11.2"));
+    QVERIFY(!file.contains("server1\\host_key") && !file.contains("server1\\exit_address"));
+
+    UserSettings reader;
+    reader.open(path());
+    QVERIFY2(reader.read(), qPrintable(reader.errorString()));
+    QCOMPARE(reader.serverList().at(0).hostKey, key);
+    QCOMPARE(reader.serverList().at(0).exitAddress, QStringLiteral("198.19.11.2"));
+    QVERIFY(reader.serverList().at(1).hostKey.isEmpty());
+    QVERIFY(reader.serverList().at(1).exitAddress.isEmpty());
+}
+
+// A file of an earlier version has neither; one edited by hand may hold anything, which is
+// left out as the service's reply would be.
+void TestUserSettings::publishedIdentityRead_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("hostKey");
+    QTest::addColumn<QString>("exitAddress");
+    QTest::addColumn<int>("warnings");
+    const QString key = TestSupport::sshKeyText("ecdsa-sha2-nistp256", "ecdsa-sha2-nistp256", QByteArray(104, 'e'));
+    QTest::newRow("earlier version") << QByteArray() << QString() << QString() << 0;
+    QTest::newRow("both") << "host_key=" + key.toLatin1() + "\nexit_address=2001:db8::7" << key << "2001:db8::7" << 0;
+    QTest::newRow("quoted") << "host_key=\"" + key.toLatin1() + "\"" << key << QString() << 0;
+    QTest::newRow("a key with a comma is a list") << QByteArray("host_key=ssh-ed25519 AAAA,BBBB") << QString() << QString()
+                                                  << 1;
+    QTest::newRow("unknown type") << QByteArray("host_key=ssh-foo AAAAC3NzaC1lZDI1NTE5") << QString() << QString() << 1;
+    QTest::newRow("bad exit, good key") << "host_key=" + key.toLatin1() + "\nexit_address=somewhere" << key << QString()
+                                        << 1;
+    QTest::newRow("both bad") << QByteArray("host_key=x\nexit_address=y") << QString() << QString() << 2;
+}
+
+void TestUserSettings::publishedIdentityRead()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, hostKey);
+    QFETCH(QString, exitAddress);
+    QFETCH(int, warnings);
+    for (int i = 0; i < warnings; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^User settings: server section #0: .*; left out$")));
+    QVERIFY(writeFile(path(), "[serversList]\n" + serverSection(0, "address=h\nname=A\nport=22\n" + lines) + serviceSection));
+    m_settings->open(path());
+    QVERIFY(m_settings->read());
+    QCOMPARE(m_settings->serverList().at(0).hostKey, hostKey);
+    QCOMPARE(m_settings->serverList().at(0).exitAddress, exitAddress);
+    QCOMPARE(m_settings->serverList().at(0).port, 22);
 }
 
 void TestUserSettings::maxSessionsNotWritten()

@@ -2,11 +2,13 @@
 // boxes show every text as plain text and answer with the button pressed; the file,
 // folder and text dialogs hand back what the user chose.
 #include "gui/clientrestartdialog.h"
+#include "gui/hostkeydialog.h"
 #include "gui/widgetdialogs.h"
 
 #include "mvpcore/viewsignals.h"
 
 #include "support/guitest.h"
+#include "support/screenshots.h"
 #include "support/testenv.h"
 
 #include <QAbstractButton>
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +75,8 @@ private slots:
     void clientRestart_data();
     void clientRestart();
     void clientRestartAskedAgainWhileOpen();
+    void hostKeyChange_data();
+    void hostKeyChange();
 
 private:
     // The file dialogs remember their folders in the user's settings: here, in a throw-away home.
@@ -480,6 +485,97 @@ void TestWidgetDialogs::clientRestartAskedAgainWhileOpen()
     QVERIFY(driver.answered());
     QCOMPARE(int(second.outcome), int(Dialogs::ClientRestartAnswer::AlreadyOpen));
     QCOMPARE(int(first.outcome), int(Dialogs::ClientRestartAnswer::Rejected));
+}
+
+// The question when a server's key changed: the program's name as the title, the state's
+// sentence, the fingerprint to compare (selectable, whole), Disconnect the default and the
+// answer of every way out but the trust button, which is never the default and not offered
+// for a key the service publishes.
+void TestWidgetDialogs::hostKeyChange_data()
+{
+    QTest::addColumn<bool>("pinned");
+    QTest::addColumn<QString>("answer"); // keys pressed, or the object name of a button clicked
+    QTest::addColumn<int>("expected");
+    const int disconnect = int(Dialogs::HostKeyAnswer::Disconnect);
+    const int trust = int(Dialogs::HostKeyAnswer::TrustNewKey);
+    QTest::newRow("Return disconnects") << false << "Return" << disconnect;
+    QTest::newRow("Escape disconnects") << false << "Escape" << disconnect;
+    QTest::newRow("Return with the trust button focused") << false << "Tab Return" << disconnect;
+    QTest::newRow("Disconnect clicked") << false << "disconnectButton" << disconnect;
+    QTest::newRow("Trust clicked") << false << "trustButton" << trust;
+    QTest::newRow("pinned: nothing to trust") << true << "Return" << disconnect;
+    QTest::newRow("pinned: Escape") << true << "Escape" << disconnect;
+}
+
+void TestWidgetDialogs::hostKeyChange()
+{
+    QFETCH(bool, pinned);
+    QFETCH(QString, answer);
+    QFETCH(int, expected);
+    const QString fingerprint = QStringLiteral("SHA256:nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8");
+    const QString serverName = QStringLiteral("Local server B <b>&</b>");
+    ModalDriver driver([&](QWidget* shown) {
+        auto* dialog = qobject_cast<Gui::HostKeyDialog*>(shown);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), m_window.get());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Corvalis"));
+        QVERIFY(dialog->isModal());
+        const auto* sentence = dialog->findChild<QLabel*>(QStringLiteral("sentenceLabel"));
+        QVERIFY(sentence);
+        QCOMPARE(sentence->textFormat(), Qt::PlainText);
+        QCOMPARE(sentence->text(), pinned
+                     ? QStringLiteral("Server %1 did not show the identity that the service publishes for it "
+                                      "(key %2). Someone may be intercepting your connection.").arg(serverName, fingerprint)
+                     : QStringLiteral("The identity of server %1 has changed (new key %2). Someone may be "
+                                      "intercepting your connection.").arg(serverName, fingerprint));
+        const auto* key = dialog->findChild<QLabel*>(QStringLiteral("fingerprintLabel"));
+        QVERIFY(key && key->isVisible());
+        QCOMPARE(key->text(), fingerprint);
+        QVERIFY(key->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(QFontInfo(key->font()).fixedPitch());
+        QVERIFY2(key->width() >= key->fontMetrics().horizontalAdvance(fingerprint), "the fingerprint is cut");
+        auto* disconnectButton = dialog->findChild<QPushButton*>(QStringLiteral("disconnectButton"));
+        auto* trustButton = dialog->findChild<QPushButton*>(QStringLiteral("trustButton"));
+        QVERIFY(disconnectButton && trustButton);
+        QCOMPARE(disconnectButton->text(), QStringLiteral("Disconnect"));
+        QVERIFY(disconnectButton->isDefault());
+        QCOMPARE(trustButton->isVisible(), !pinned);
+        QCOMPARE(dialog->offersTrust(), !pinned);
+        QCOMPARE(trustButton->text(), QStringLiteral("Trust the new key"));
+        QVERIFY(!trustButton->isDefault() && !trustButton->autoDefault());
+        if (!pinned) // apart from Disconnect, on the other side
+            QVERIFY(trustButton->geometry().right() + 40 < disconnectButton->geometry().left());
+        // Everything fits on the screen.
+        QVERIFY(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        if (tag == QLatin1String("Return disconnects") || tag == QLatin1String("pinned: nothing to trust"))
+            QVERIFY(!TestSupport::saveScreenshot(dialog, pinned ? QStringLiteral("hostkeydialog-pinned")
+                                                                 : QStringLiteral("hostkeydialog")).isEmpty());
+        if (auto* button = dialog->findChild<QPushButton*>(answer)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        for (const QString& key : answer.split(QLatin1Char(' '))) {
+            QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+            if (key == QLatin1String("Tab")) {
+                QTest::keyClick(focused, Qt::Key_Tab);
+                QVERIFY(!trustButton->isDefault());
+                QVERIFY(disconnectButton->isDefault());
+            } else {
+                QTest::keyClick(focused, key == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
+            }
+        }
+    });
+    Dialogs::HostKeyRequest request;
+    request.parent = m_carrier;
+    request.title = QStringLiteral("Corvalis");
+    request.serverName = serverName;
+    request.fingerprint = fingerprint;
+    request.pinned = pinned;
+    const Dialogs::HostKeyAnswer got = m_dialogs.askHostKeyChange(request);
+    QVERIFY(driver.answered());
+    QVERIFY(!driver.forcedClose());
+    QCOMPARE(int(got), expected);
 }
 
 CORVALIS_XVFB_TEST_MAIN(TestWidgetDialogs)

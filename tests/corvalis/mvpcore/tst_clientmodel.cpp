@@ -69,8 +69,12 @@ private slots:
     void downloadClientInstaller();
     void downloadFolderIsPrivateToTheRun();
     void builtinProxyWithoutTunnel();
+    void killSwitchRulesTheEngine();
 
 private:
+    // The built-in client at the Standard level, with server S (127.0.0.7, proxy port 1082).
+    void useBuiltinClientWithoutTunnel(const QString& sshPassword);
+
     std::unique_ptr<TestSupport::TempProgramSettings> m_settings;
     std::unique_ptr<FakeClients> m_clients;
     std::unique_ptr<TestSupport::ScriptedDialogs> m_dialogs;
@@ -270,14 +274,19 @@ void TestClientModel::downloadFolderIsPrivateToTheRun()
     QVERIFY(!QFileInfo::exists(first)); // gone with the model
 }
 
-void TestClientModel::builtinProxyWithoutTunnel()
+void TestClientModel::useBuiltinClientWithoutTunnel(const QString& sshPassword)
 {
     QVERIFY(m_settings->storeUserSettings({TestSupport::TempProgramSettings::server("S", "127.0.0.7", 22, 1082)},
-                                          {"ssh-üser", "ssh-pässword", "account", "digest", QString()}));
+                                          {"ssh-üser", sshPassword, "account", "digest", QString()}));
     ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
     general.useTunnel = false;
     general.useBuiltinClient = true;
     QVERIFY(m_settings->storeGeneral(general));
+}
+
+void TestClientModel::builtinProxyWithoutTunnel()
+{
+    useBuiltinClientWithoutTunnel(QStringLiteral("ssh-pässword"));
     TestSupport::RecordingUrlOpener browser;
     MvpCore::MainModel model(m_dialogs.get(), &browser, Core::ServiceApi(), m_restarts.probes(m_settings->configDir()));
     ClientModel* clientModel = model.clientModel();
@@ -288,10 +297,13 @@ void TestClientModel::builtinProxyWithoutTunnel()
     clientModel->setMainModel(&model);
     clientModel->enableTorrentClient();
     QVERIFY(!clientModel->torrentClient());
-    // Without the tunnel the built-in client goes as soon as the server is known.
+    // Without the tunnel the built-in client is made as soon as the server is known, paused
+    // until the connection is verified.
     model.setSshServerParams({"127.0.0.7", 22, 1082, 5, "ssh-üser", "ssh-pässword"});
     QCOMPARE(clientModel->mainModel(), &model);
     QVERIFY(clientModel->torrentClient());
+    QVERIFY(clientModel->torrentClient()->isPaused());
+    clientModel->setEngineAllowed(true);
     QVERIFY(!clientModel->torrentClient()->isPaused());
     const MvpCore::TorrentProxyEndpoint endpoint = clientModel->torrentProxyEndpoint();
     QCOMPARE(endpoint.host, QStringLiteral("127.0.0.7"));
@@ -299,10 +311,60 @@ void TestClientModel::builtinProxyWithoutTunnel()
     QCOMPARE(endpoint.userName, QStringLiteral("ssh-üser"));
     QCOMPARE(endpoint.password, QStringLiteral("ssh-pässword"));
 
+    ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
     general.useTunnel = true;
     QVERIFY(m_settings->storeGeneral(general));
     QCOMPARE(clientModel->torrentProxyEndpoint().host, QStringLiteral("127.0.0.1"));
     QCOMPARE(int(clientModel->torrentProxyEndpoint().port), HollowwayAdapter::instance()->proxyPort());
+}
+
+// The engine runs only while it is in use and the kill switch allows it, from its first
+// moment on; allowed again, it takes the proxy of that moment.
+void TestClientModel::killSwitchRulesTheEngine()
+{
+    useBuiltinClientWithoutTunnel(QStringLiteral("ssh-password"));
+    TestSupport::RecordingUrlOpener browser;
+    MvpCore::MainModel model(m_dialogs.get(), &browser, Core::ServiceApi(), m_restarts.probes(m_settings->configDir()));
+    ClientModel* clientModel = model.clientModel();
+    QSignalSpy changes(clientModel, &ClientModel::engineAllowedChanged);
+    QVERIFY(!clientModel->isEngineAllowed());
+
+    // Allowed before the engine exists: it is made running.
+    clientModel->setEngineAllowed(true);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.last().first().toBool(), true);
+    model.setSshServerParams({"127.0.0.7", 22, 1082, 5, "ssh-üser", "ssh-password"});
+    MvpCore::TorrentClient* engine = clientModel->torrentClient();
+    QVERIFY(engine);
+    QVERIFY(!engine->isPaused());
+
+    clientModel->setEngineAllowed(false);
+    QVERIFY(engine->isPaused());
+    // Enabling it (a sign-in, choosing the built-in client again) does not overrule it.
+    clientModel->enableTorrentClient();
+    QVERIFY(engine->isPaused());
+    clientModel->setEngineAllowed(false);
+    QCOMPARE(changes.count(), 2);
+
+    // Another server meanwhile (a failover without the tunnel), and fresh credentials.
+    QVERIFY(m_settings->storeUserSettings({TestSupport::TempProgramSettings::server("T", "127.0.0.8", 22, 1083)},
+                                          {"ssh-üser", "new-password", "account", "digest", QString()}));
+    model.setSshServerParams({"127.0.0.8", 22, 1083, 5, "ssh-üser", "new-password"});
+    QVERIFY(engine->isPaused());
+    clientModel->setEngineAllowed(true);
+    QVERIFY(!engine->isPaused());
+    QCOMPARE(engine->proxy().host, QStringLiteral("127.0.0.8"));
+    QCOMPARE(int(engine->proxy().port), 1083);
+    QCOMPARE(engine->proxy().password, QStringLiteral("new-password"));
+
+    // Not in use (another client chosen): paused, allowed or not, until enabled again.
+    clientModel->disableTorrentClient();
+    QVERIFY(engine->isPaused());
+    clientModel->setEngineAllowed(true);
+    QVERIFY(engine->isPaused());
+    clientModel->enableTorrentClient();
+    QVERIFY(!engine->isPaused());
+    QCOMPARE(clientModel->torrentClient(), engine); // one engine throughout
 }
 
 QTEST_GUILESS_MAIN(TestClientModel)

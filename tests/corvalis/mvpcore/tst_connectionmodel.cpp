@@ -221,6 +221,8 @@ void TestConnectionModel::serverInfo()
     server.port = 2222;
     server.proxyPort = 1081;
     server.maxSessions = 3;
+    server.hostKey = QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIJ1rZOqs6qOSG3U6uXL4UZmI4mXUGwzq6F6j9oRvQ9Yd");
+    server.exitAddress = QStringLiteral("198.19.11.2");
     const UserSettings::Account account{"ssh-user", "ssh-pässword", "account", "digest", "key"};
 
     const ServerTableModel::ServerInfo info =
@@ -233,6 +235,9 @@ void TestConnectionModel::serverInfo()
     QCOMPARE(info.maxSessions, 3);
     QCOMPARE(info.login, QString("ssh-user"));
     QCOMPARE(info.password, QString("ssh-pässword"));
+    // What the tunnel's host-key policy and the exposure check need.
+    QCOMPARE(info.hostKey, server.hostKey);
+    QCOMPARE(info.exitAddress, server.exitAddress);
     QVERIFY(info.address.isNull()); // resolved later
 }
 

@@ -1,14 +1,18 @@
 // The tunnel adapter against the real library, sshd and SOCKS proxy.
 #include "mvpcore/hollowwayadapter.h"
 
+#include "support/processes.h"
 #include "support/serviceprocess.h"
+#include "support/socksclient.h"
 #include "support/sshfixture.h"
 #include "support/waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -67,17 +71,31 @@ public:
             add(QStringLiteral("started %1 %2").arg(proxy).arg(listen));
         });
         connect(adapter, &HollowwayAdapter::stopped, this, [this] { add("stopped"); });
-        connect(adapter, &HollowwayAdapter::errorOccurred, this, [this, adapter] {
-            add("error " + adapter->errorString());
-        });
+        connect(adapter, &HollowwayAdapter::startFailed, this,
+                [this](hollowway_end_reason reason, const QString& detail) {
+                    add(QStringLiteral("failed %1 %2").arg(int(reason)).arg(detail));
+                });
+        connect(adapter, &HollowwayAdapter::sessionBegan, this, [this](quint64 serial) { began << serial; });
+        connect(adapter, &HollowwayAdapter::sessionEnded, this,
+                [this](quint64 serial, hollowway_end_reason reason, const QString&) {
+                    ended << serial;
+                    add(QStringLiteral("ended %1").arg(int(reason)));
+                });
         connect(adapter, &HollowwayAdapter::statusChanged, this,
                 [this](HollowwayAdapter::Status status) {
                     add(QStringLiteral("status %1").arg(int(status)));
                 });
     }
     QStringList entries;
+    QList<quint64> began;
+    QList<quint64> ended;
     bool allOnMainThread = true;
     bool has(const QString& entry) const { return entries.contains(entry); }
+    // A start that failed, or a session that ended, since the entries were last cleared.
+    bool hasEnd() const
+    {
+        return !entries.filter(QRegularExpression(QStringLiteral("^(failed|ended) "))).isEmpty();
+    }
 
 private:
     void add(const QString& entry)
@@ -101,6 +119,8 @@ private slots:
     void stopWhileNotStartedEmitsNothing();
     void unresolvedHostMakesNoLibraryCall();
     void libraryRejectionIsReported();
+    void stopWithdrawsTheLookup();
+    void latestStartWinsTheLookup();
     void startConnectsAndServerDropDisconnects();
     void restartAfterStop();
     void unicodePasswordConnects();
@@ -181,7 +201,7 @@ void TestHollowwayAdapter::unresolvedHostMakesNoLibraryCall()
     adapter->start();
     QVERIFY(TestSupport::waitUntil([&] { return !log.entries.isEmpty(); }, 20000));
     QCOMPARE(log.entries.size(), 1);
-    QVERIFY2(log.entries.first().startsWith("error Ssh server address lookup failed: "),
+    QVERIFY2(log.entries.first().startsWith("failed 7 Ssh server address lookup failed: "),
              qPrintable(log.entries.first()));
     QVERIFY(log.entries.first().endsWith(", probably there is no internet connection."));
     QVERIFY(adapter->errorString().size() > QString("Ssh server address lookup failed: , "
@@ -198,8 +218,80 @@ void TestHollowwayAdapter::libraryRejectionIsReported()
     QVERIFY(adapter->setParams("127.0.0.1", 0, 1, SshFixture::user(), SshFixture::password()));
     adapter->start();
     QCOMPARE(log.entries,
-             QStringList{"error setParams() : libhollowway internal error: Bad arguments"});
+             QStringList{"failed 11 setParams() : libhollowway internal error: Bad arguments"});
     QVERIFY(!adapter->isStarted());
+}
+
+namespace {
+
+// Lookups that the test answers when it likes: each start's host and the id of its lookup.
+struct HeldLookups
+{
+    QStringList hosts;
+    QList<int> ids;
+    HollowwayAdapter::HostLookup lookup()
+    {
+        return [this](const QString& host, HollowwayAdapter*) {
+            hosts << host;
+            ids << 9000 + int(ids.size());
+            return ids.last();
+        };
+    }
+    static QHostInfo answer(int id, const QString& address)
+    {
+        QHostInfo info(id);
+        info.setAddresses({QHostAddress(address)});
+        return info;
+    }
+};
+
+} // namespace
+
+void TestHollowwayAdapter::stopWithdrawsTheLookup()
+{
+    HollowwayAdapter* adapter = HollowwayAdapter::instance();
+    HeldLookups lookups;
+    adapter->setHostLookup(lookups.lookup());
+    SignalLog log(adapter);
+    QVERIFY(adapter->setParams("slow.test", m_fixture.sshPort(), 1, SshFixture::user(), SshFixture::password()));
+    adapter->start();
+    QCOMPARE(lookups.hosts, QStringList{"slow.test"});
+    QVERIFY(adapter->isStarting());
+    QVERIFY(adapter->stop(true));
+    QVERIFY(!adapter->isStarting());
+    // The answer comes after all: the server it was for is no longer wanted.
+    adapter->hostLookedUp(HeldLookups::answer(lookups.ids.first(), "127.0.0.1"));
+    QTest::qWait(1000);
+    QVERIFY2(log.entries.isEmpty(), qPrintable(log.entries.join("; ")));
+    QVERIFY(log.began.isEmpty());
+    QVERIFY(!adapter->isStarted());
+    HollowwayAdapter::freeInstance();
+}
+
+void TestHollowwayAdapter::latestStartWinsTheLookup()
+{
+    // A start for a server whose name is still being looked up, then one for another: the
+    // first answer must not start the second server's login at the first one's address.
+    HollowwayAdapter* adapter = HollowwayAdapter::instance();
+    HeldLookups lookups;
+    adapter->setHostLookup(lookups.lookup());
+    SignalLog log(adapter);
+    QVERIFY(adapter->setParams("first.test", 1, 1, "someone", "else"));
+    adapter->start();
+    QVERIFY(adapter->setParams("second.test", m_fixture.sshPort(), 1, SshFixture::user(), SshFixture::password()));
+    adapter->start();
+    QCOMPARE(lookups.hosts, (QStringList{"first.test", "second.test"}));
+    adapter->hostLookedUp(HeldLookups::answer(lookups.ids.at(0), "127.0.0.9"));
+    QTest::qWait(300);
+    QVERIFY(log.began.isEmpty());
+    adapter->hostLookedUp(HeldLookups::answer(lookups.ids.at(1), "127.0.0.1"));
+    QVERIFY2(TestSupport::waitUntil([&] { return log.has("started 26268 45679"); }, 30000),
+             qPrintable(log.entries.join("; ")));
+    QCOMPARE(log.began.size(), 1);
+    QVERIFY(adapter->stop(true));
+    QVERIFY(TestSupport::waitUntil([&] { return log.has("stopped"); }, 15000));
+    QCOMPARE(log.ended, log.began);
+    HollowwayAdapter::freeInstance();
 }
 
 bool TestHollowwayAdapter::startTunnel(SignalLog& log, HollowwayAdapter* adapter)
@@ -209,7 +301,7 @@ bool TestHollowwayAdapter::startTunnel(SignalLog& log, HollowwayAdapter* adapter
         return false;
     adapter->start();
     return TestSupport::waitUntil(
-        [&] { return log.has("started 26268 45679") || !log.entries.filter("error").isEmpty(); },
+        [&] { return log.has("started 26268 45679") || log.hasEnd(); },
         30000)
         && log.has("started 26268 45679");
 }
@@ -225,14 +317,15 @@ void TestHollowwayAdapter::startConnectsAndServerDropDisconnects()
     QCOMPARE(adapter->status(), HollowwayAdapter::Connected);
     QCOMPARE(adapter->proxyPort(), 26268);
     QCOMPARE(adapter->listenPort(), 45679);
-    QVERIFY(TestSupport::portAccepts(26268));
+    QVERIFY(TestSupport::SocksClient::proxyAnswers(26268));
     QVERIFY(!allCommandLines().contains(SshFixture::password().toLatin1()));
 
     log.entries.clear();
     QVERIFY(m_fixture.dropConnections() > 0);
     QVERIFY(TestSupport::waitUntil([&] { return log.entries.size() >= 2; }, 45000));
     QTest::qWait(300);
-    QCOMPARE(log.entries, (QStringList{"status 0", "error Unable to connect to server"}));
+    QCOMPARE(log.entries, (QStringList{"status 0", "ended 8"}));
+    QCOMPARE(log.ended, QList<quint64>{adapter->session()});
     QVERIFY(log.allOnMainThread);
     QCOMPARE(adapter->status(), HollowwayAdapter::Disconnected);
     QCOMPARE(adapter->listenPort(), 0);
@@ -248,7 +341,7 @@ void TestHollowwayAdapter::restartAfterStop()
     QVERIFY(adapter->stop(true));
     QVERIFY(TestSupport::waitUntil([&] { return log.has("stopped"); }, 15000));
     QCOMPARE(log.entries,
-             (QStringList{"status 0", "error Unable to connect to server", "stopped"}));
+             (QStringList{"status 0", "ended 0", "stopped"}));
     QVERIFY(!adapter->isStarted());
 
     log.entries.clear();
@@ -269,10 +362,10 @@ void TestHollowwayAdapter::unicodePasswordConnects()
                                SshFixture::unicodePassword()));
     adapter->start();
     QVERIFY(TestSupport::waitUntil(
-        [&] { return log.has("started 26268 45679") || !log.entries.filter("error").isEmpty(); },
+        [&] { return log.has("started 26268 45679") || log.hasEnd(); },
         30000));
     QCOMPARE(log.entries, (QStringList{"status 2", "started 26268 45679"}));
-    QVERIFY(TestSupport::portAccepts(26268));
+    QVERIFY(TestSupport::SocksClient::proxyAnswers(26268));
     QVERIFY(!allCommandLines().contains(SshFixture::unicodePassword().toUtf8()));
 
     log.entries.clear();
@@ -285,7 +378,7 @@ void TestHollowwayAdapter::startRightAfterStop_data()
     // Each step: "params good" (the account's password), "params bad", "stop" or "start".
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("expected");
-    const QStringList end{"status 0", "error Unable to connect to server", "stopped"};
+    const QStringList end{"status 0", "ended 0", "stopped"};
     const QStringList up = end + QStringList{"status 2", "started 26268 45679"};
     QTest::newRow("params, stop, start") << QStringList{"params good", "stop", "start"} << up;
     QTest::newRow("stop, params, start") << QStringList{"stop", "params good", "start"} << up;
@@ -293,7 +386,7 @@ void TestHollowwayAdapter::startRightAfterStop_data()
         << QStringList{"stop", "params bad", "start", "params good", "start"} << up;
     QTest::newRow("latest params win: bad last")
         << QStringList{"stop", "params good", "start", "params bad", "start"}
-        << end + QStringList{"error Unable to connect to server", "stopped"};
+        << end + QStringList{"ended 1"};
     QTest::newRow("a second stop withdraws the start")
         << QStringList{"stop", "params good", "start", "stop"} << end;
 }
@@ -331,7 +424,7 @@ void TestHollowwayAdapter::startRightAfterStop()
     QVERIFY(log.allOnMainThread);
     const bool up = expected.contains("started 26268 45679");
     QCOMPARE(adapter->isStarted(), up);
-    QCOMPARE(TestSupport::portAccepts(26268), up);
+    QCOMPARE(TestSupport::SocksClient::proxyAnswers(26268), up);
 
     if (up) {
         log.entries.clear();
@@ -351,8 +444,9 @@ void TestHollowwayAdapter::destroyWhileStartedStopsSilently()
     // A stop(true) earlier would otherwise make the end of this session emit stopped().
     QSignalSpy stoppedSpy(adapter, &HollowwayAdapter::stopped);
     HollowwayAdapter::freeInstance();
-    QVERIFY(TestSupport::waitUntil([] { return !TestSupport::portAccepts(26268); }, 15000));
-    QVERIFY(!allCommandLines().contains("26268:127.0.0.1:1080"));
+    QVERIFY(TestSupport::waitUntil([] { return !TestSupport::SocksClient::proxyAnswers(26268); }, 15000));
+    QVERIFY(TestSupport::waitUntil(
+        [] { return TestSupport::childrenNamed(QCoreApplication::applicationPid(), "ssh").isEmpty(); }, 15000));
 
     // The late callbacks of the ended session reach no adapter, not even a new one.
     HollowwayAdapter* fresh = HollowwayAdapter::instance();
@@ -432,9 +526,9 @@ void TestHollowwayAdapter::recreateWhileSessionReports()
                  0);
         unsigned short port = 0;
         QCOMPARE(hollowway_start_local_forward(&port), 0);
-        QVERIFY(churnAdaptersUntil([] { return TestSupport::portAccepts(26268, 50); }, 30000));
+        QVERIFY(churnAdaptersUntil([] { return TestSupport::SocksClient::proxyAnswers(26268, 50); }, 30000));
         hollowway_stop_local_forward();
-        QVERIFY(churnAdaptersUntil([] { return !TestSupport::portAccepts(26268, 50); }, 20000));
+        QVERIFY(churnAdaptersUntil([] { return !TestSupport::SocksClient::proxyAnswers(26268, 50); }, 20000));
         QCoreApplication::processEvents();
     }
 }

@@ -14,6 +14,7 @@
 #include "support/fakeclients.h"
 #include "support/files.h"
 #include "support/nodacoverride.h"
+#include "support/presenterdependencies.h"
 #include "support/recordingrestarts.h"
 #include "support/recordingurlopener.h"
 #include "support/scripteddialogs.h"
@@ -290,7 +291,10 @@ void TestMainModel::builtinClientThroughTheTunnel()
     QCOMPARE(int(endpoint.port), 26268);
     QCOMPARE(endpoint.userName, SshFixture::user());
     QCOMPARE(endpoint.password, SshFixture::password());
+    // Made paused: it runs once the connection's owner has verified the tunnel.
     MvpCore::TorrentClient* engine = clientModel->torrentClient();
+    QVERIFY(engine->isPaused());
+    clientModel->setEngineAllowed(true);
     QVERIFY(!engine->isPaused());
 
     const QString folder = m_settings->home().path() + QStringLiteral("/downloads");
@@ -310,16 +314,8 @@ void TestMainModel::logoutStopsTheTunnelForGood()
     storeGeneral(true, true);
     TestSupport::TestWindow window;
     TestSupport::ScriptedLagMeters meters;
-    MvpCore::MainPresenter::Dependencies deps;
-    deps.dialogs = m_dialogs.get();
-    deps.urlOpener = &m_browser;
-    deps.serviceApi = Core::ServiceApi(service.baseUrl(), m_settings->configDir());
-    deps.arguments = QStringList{"qvclient", "-wu"};
-    deps.clock = [] { return QDateTime::currentDateTime(); };
-    deps.connectionProbes = MvpCore::ConnectionModel::Probes::system();
-    deps.connectionProbes.createLagMeter = [&meters] { return meters.createMeter(); };
-    deps.connectionProbes.executablePath = m_settings->home().path() + QStringLiteral("/qvclient");
-    deps.clientProbes = m_restarts.probes(m_settings->configDir());
+    MvpCore::MainPresenter::Dependencies deps = TestSupport::presenterDependencies(
+        m_dialogs.get(), &m_browser, service.baseUrl(), *m_settings, &meters, &m_restarts);
     MvpCore::MainPresenter presenter(&window.main, std::move(deps));
     MvpCore::ClientModel* clientModel = presenter.model()->clientModel();
     QVERIFY(TestSupport::waitUntil([&] { return window.main.status == HollowwayAdapter::Connected; }, tunnelWaitMs));

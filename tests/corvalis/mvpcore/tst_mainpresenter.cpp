@@ -8,8 +8,11 @@
 #include "mvpcore/connectionpresenter.h"
 #include "mvpcore/mainmodel.h"
 #include "mvpcore/mainpresenter.h"
+#include "mvpcore/updatecheckschedule.h"
 #include "core/servertablemodel.h"
 
+#include "support/cannedhttpsserver.h"
+#include "support/presenterdependencies.h"
 #include "support/recordingrestarts.h"
 #include "support/recordingurlopener.h"
 #include "support/scriptedlagmeter.h"
@@ -21,6 +24,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -85,6 +89,12 @@ private slots:
     void statusMessages();
     void serverListAndAccountFromTheService();
     void logoutStopsForGood();
+    void declinedEncryptionChangeKeepsTheLevel();
+    void tunnelErrorsFollowTheSetting();
+    void unusableServersNeverReplaceTheList_data();
+    void unusableServersNeverReplaceTheList();
+    void storedRowOutsideTheListFallsBackToTheFastest();
+    void inactiveSubscriptionIsToldOnce();
 
 private:
     // Three servers on loopback addresses, an account with or without SSH credentials, the
@@ -155,16 +165,10 @@ void TestMainPresenter::storeSettings(bool credentials, bool wizard, int client,
 
 std::unique_ptr<MainPresenter> TestMainPresenter::makePresenter(const QStringList& arguments)
 {
-    MainPresenter::Dependencies deps;
-    deps.dialogs = m_dialogs.get();
-    deps.urlOpener = &m_browser;
-    deps.serviceApi = Core::ServiceApi(m_service.baseUrl(), m_settings->configDir());
+    MainPresenter::Dependencies deps = TestSupport::presenterDependencies(
+        m_dialogs.get(), &m_browser, m_service.baseUrl(), *m_settings, &m_meters, &m_restarts);
     deps.arguments = arguments;
     deps.clock = [this] { return m_now; };
-    deps.connectionProbes = ConnectionModel::Probes::system();
-    deps.connectionProbes.createLagMeter = [this] { return m_meters.createMeter(); };
-    deps.connectionProbes.executablePath = m_settings->home().path() + QStringLiteral("/qvclient");
-    deps.clientProbes = m_restarts.probes(m_settings->configDir());
     return std::make_unique<MainPresenter>(&m_window->main, std::move(deps));
 }
 
@@ -263,7 +267,7 @@ void TestMainPresenter::automaticChoiceWaitsForPendingMeasurements()
     QVERIFY(m_meters.report(0, 40));
     QVERIFY(m_meters.report(1, 25));
     // The third server is still being measured: its -1 may yet turn into the fastest.
-    QTest::qWait(3 * MainPresenter::autoStartIntervalMs);
+    QTest::qWait(1500);
     QVERIFY(presenter->isAutoStartPending());
     QCOMPARE(presenter->model()->sshServerParams(), MvpCore::MainModel::SshServerParams());
     QVERIFY(m_meters.report(2, -1));
@@ -411,7 +415,7 @@ void TestMainPresenter::minutesUntilDailyCheck()
 {
     QFETCH(QTime, now);
     QFETCH(int, minutes);
-    QCOMPARE(MainPresenter::minutesUntilDailyCheck(now), minutes);
+    QCOMPARE(MvpCore::UpdateCheckSchedule::minutesUntilDailyCheck(now), minutes);
 }
 
 void TestMainPresenter::dailyCheckScheduledByTheClock_data()
@@ -497,36 +501,74 @@ void TestMainPresenter::greetingOnFirstRunOnly()
 
 void TestMainPresenter::statusMessages_data()
 {
-    QTest::addColumn<int>("status");
+    using State = MvpCore::ConnectionState;
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("reason");
     QTest::addColumn<bool>("notifications");
     QTest::addColumn<bool>("connectionErrors");
+    QTest::addColumn<int>("picture");
     QTest::addColumn<QString>("title"); // empty: no message
-    QTest::newRow("connected") << int(HollowwayAdapter::Connected) << true << false << "Connection established";
-    QTest::newRow("connecting") << int(HollowwayAdapter::Connecting) << true << false << "Connecting...";
-    QTest::newRow("disconnected, errors hidden") << int(HollowwayAdapter::Disconnected) << true << false << "";
-    QTest::newRow("disconnected, errors shown") << int(HollowwayAdapter::Disconnected) << true << true
-                                                << "Connection closed";
-    QTest::newRow("notifications off") << int(HollowwayAdapter::Connected) << false << true << "";
+    QTest::addColumn<QString>("text");
+    QTest::newRow("connecting") << int(State::Disconnected) << int(State::Connecting) << int(State::NoReason)
+                                << true << false << int(HollowwayAdapter::Connecting) << "Connecting..."
+                                << "Corvalis is connecting to the server...";
+    QTest::newRow("protected") << int(State::Connecting) << int(State::Protected) << int(State::NoReason) << true
+                               << false << int(HollowwayAdapter::Connected) << "Connection established"
+                               << "Corvalis has connected to the server successfully!";
+    QTest::newRow("lost: reconnecting, no message")
+        << int(State::Protected) << int(State::Reconnecting) << int(State::NoReason) << true << true
+        << int(HollowwayAdapter::Connecting) << "" << "";
+    QTest::newRow("restored") << int(State::Reconnecting) << int(State::Protected) << int(State::NoReason) << true
+                              << false << int(HollowwayAdapter::Connected) << "Connection restored"
+                              << "Protected through Two";
+    QTest::newRow("the user's disconnect: no message")
+        << int(State::Protected) << int(State::Stopped) << int(State::UserRequest) << true << true
+        << int(HollowwayAdapter::Disconnected) << "" << "";
+    QTest::newRow("stopped, connection errors shown")
+        << int(State::Reconnecting) << int(State::Stopped) << int(State::AuthRefused) << true << true
+        << int(HollowwayAdapter::Disconnected) << "Connection stopped"
+        << "The server Two refused the account's tunnel login.";
+    QTest::newRow("stopped, connection errors hidden")
+        << int(State::Reconnecting) << int(State::Stopped) << int(State::SshMissing) << true << false
+        << int(HollowwayAdapter::Disconnected) << "" << "";
+    QTest::newRow("notifications off") << int(State::Connecting) << int(State::Protected) << int(State::NoReason)
+                                       << false << true << int(HollowwayAdapter::Connected) << "" << "";
 }
 
+// What the window and the tray show for each change the keeper announces.
 void TestMainPresenter::statusMessages()
 {
-    QFETCH(int, status);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, reason);
     QFETCH(bool, notifications);
     QFETCH(bool, connectionErrors);
+    QFETCH(int, picture);
     QFETCH(QString, title);
+    QFETCH(QString, text);
     storeSettings(false, false, UTorrentClient, ConnectionModel::Automatic, 0);
     ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
     general.showTrayNotifications = notifications;
     general.showConnectionErrors = connectionErrors;
     QVERIFY(m_settings->storeGeneral(general));
     const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    MvpCore::ConnectionState state;
+    state.phase = MvpCore::ConnectionState::Phase(from);
+    state.serverName = QStringLiteral("Two");
+    emit presenter->keeper()->stateChanged(state);
     m_window->main.trayMessages.clear();
-    emit presenter->model()->statusChanged(HollowwayAdapter::Status(status));
-    QCOMPARE(int(m_window->main.status), status);
+    state.phase = MvpCore::ConnectionState::Phase(to);
+    state.reason = MvpCore::ConnectionState::Reason(reason);
+    emit presenter->keeper()->stateChanged(state);
+    QCOMPARE(m_window->main.connectionStates.last(), state);
+    QCOMPARE(int(m_window->main.status), picture);
     QCOMPARE(m_window->main.trayMessages.size(), title.isEmpty() ? 0 : 1);
-    if (!title.isEmpty())
+    if (!title.isEmpty()) {
         QCOMPARE(m_window->main.trayMessages.first().title, title);
+        QCOMPARE(m_window->main.trayMessages.first().text, text);
+    }
+    QCOMPARE(m_dialogs->requests().size(), 0);
 }
 
 void TestMainPresenter::serverListAndAccountFromTheService()
@@ -575,10 +617,134 @@ void TestMainPresenter::logoutStopsForGood()
     emit m_window->main.viewSignals()->userAccountUpdated();
     QVERIFY(!m_window->main.inlayEnabled.value(IMainView::ConnectionInlay));
     QVERIFY(!m_window->main.inlayEnabled.value(IMainView::ClientInlay));
-    // The end of the stopped session does not bring the tunnel back.
-    presenter->processRestartClient();
+    // Nothing is started again for the signed-out account.
+    QCOMPARE(presenter->keeper()->state().phase, MvpCore::ConnectionState::Disconnected);
     QVERIFY(!HollowwayAdapter::instance()->isStarted());
     QCOMPARE(presenter->model()->sshServerParams(), MvpCore::MainModel::SshServerParams());
+}
+
+// Answering "No" to the restart that a new encryption level needs leaves the level, the
+// tunnel and the window as they were.
+void TestMainPresenter::declinedEncryptionChangeKeepsTheLevel()
+{
+    storeSettings(true, true, VuzeClient, ConnectionModel::Manual, 0, true);
+    const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    m_dialogs->answerClientRestart(IDialogs::ClientRestartAnswer::Rejected);
+    emit m_window->main.viewSignals()->encModeChanged(0);
+    QCOMPARE(m_dialogs->lastRequest().kind, ScriptedDialogs::Kind::ClientRestart);
+    QVERIFY(ApplicationSettings::instance()->generalParams().useTunnel);
+    QVERIFY(m_settings->storedGeneral().useTunnel);
+    QCOMPARE(m_window->main.encryptionLevel, 1);
+    QVERIFY(m_restarts.launches.isEmpty());
+    QCOMPARE(m_settings->storedConnection().serverSelection, int(ConnectionModel::Manual));
+}
+
+// The tunnel's errors are connection errors: with them turned off no error balloon comes,
+// and a server that cannot be reached is retried without one in any case.
+void TestMainPresenter::tunnelErrorsFollowTheSetting()
+{
+    QVERIFY(m_settings->storeUserSettings({TempProgramSettings::server("Nowhere", "no..such..host", 22)}, account(true)));
+    ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
+    general.useBuiltinClient = true;
+    general.useTunnel = true;
+    general.launchAtStartup = false;
+    general.showTrayNotifications = true;
+    general.showConnectionErrors = false;
+    QVERIFY(m_settings->storeGeneral(general));
+    QVERIFY(m_settings->storeClient(0, true));
+    QVERIFY(m_settings->storeConnection(ConnectionModel::Manual, 0));
+    m_window->client.selected = UndefinedClient;
+    const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    QVERIFY(TestSupport::waitUntil(
+        [&] { return presenter->keeper()->state().phase == MvpCore::ConnectionState::Reconnecting; }, 20000));
+    QTest::qWait(500);
+    for (const TestSupport::TestMainView::TrayMessage& message : m_window->main.trayMessages)
+        QVERIFY2(message.icon != IMainView::Critical, qPrintable(message.title + ": " + message.text));
+    QVERIFY(!HollowwayAdapter::instance()->isStarted());
+}
+
+void TestMainPresenter::unusableServersNeverReplaceTheList_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("stored"); // the names in user.conf and in memory afterwards
+    QTest::newRow("one usable, one not") << QByteArray(
+        "<servers><server><ip>-oProxyCommand=touch /tmp/x</ip><portssh>22</portssh><name>Bad</name></server>"
+        "<server><ip>10.0.0.7</ip><portssh>22</portssh><name>Fine</name></server></servers>")
+        << QStringList{"Fine"};
+    QTest::newRow("none usable") << QByteArray(
+        "<servers><server><ip>a b</ip><portssh>22</portssh><name>Bad</name></server>"
+        "<server><ip>10.0.0.8</ip><portssh>22</portssh></server>"
+        "<server><ip>10.0.0.9</ip><name>No port</name></server></servers>")
+        << QStringList{"One", "Two", "Three"};
+}
+
+// The service's list may hold servers the program refuses: they are dropped, and a list
+// without a usable server leaves the stored one alone.
+void TestMainPresenter::unusableServersNeverReplaceTheList()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, stored);
+    TestSupport::CannedHttpsServer service;
+    QVERIFY2(service.start(m_service.serverCertificatePath(), m_service.serverKeyPath()),
+             qPrintable(service.errorString()));
+    service.setReply(reply);
+    storeSettings(false, false, UTorrentClient, ConnectionModel::Automatic, 0);
+    const auto presenter = std::make_unique<MainPresenter>(
+        &m_window->main, TestSupport::presenterDependencies(m_dialogs.get(), &m_browser, service.baseUrl(),
+                                                            *m_settings, &m_meters, &m_restarts));
+    const QTimer* serverList = presenter->findChild<QTimer*>(QStringLiteral("serverListTimer"));
+    QVERIFY(TestSupport::waitUntil([&] { return serverList->isActive(); }, 20000));
+    const auto names = [](const QList<UserSettings::Server>& servers) {
+        QStringList found;
+        for (const UserSettings::Server& server : servers)
+            found << server.names.value(QLocale::C);
+        return found;
+    };
+    QCOMPARE(names(UserSettings::instance()->serverList()), stored);
+    UserSettings file;
+    file.open(m_settings->userConfPath());
+    QVERIFY(file.read());
+    QCOMPARE(names(file.serverList()), stored);
+}
+
+// A stored server that is no longer in the list: the fastest one instead, and the user is
+// told so, rather than nothing at all.
+void TestMainPresenter::storedRowOutsideTheListFallsBackToTheFastest()
+{
+    storeSettings(true, true, UTorrentClient, ConnectionModel::Manual, 7);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The stored server row 7 is not in the server list"));
+    const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    QVERIFY(presenter->isAutoStartPending());
+    QVERIFY(!m_window->main.trayMessages.isEmpty());
+    QCOMPARE(m_window->main.trayMessages.first().title, QStringLiteral("Notification"));
+    QCOMPARE(m_window->main.trayMessages.first().text,
+             QStringLiteral("The server chosen before is no longer in the list; the fastest server is chosen instead."));
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(m_meters.report(row, 30 - row * 10));
+    QVERIFY(!presenter->isAutoStartPending());
+    QCOMPARE(presenter->model()->sshServerParams(), serverParams(*presenter, 2));
+    QCOMPARE(m_settings->storedConnection().serverRow, 2);
+    QCOMPARE(m_window->connection.row, 2);
+    QVERIFY(m_window->main.connectionPoints.at(2)->isChecked());
+}
+
+// The activation warning comes when the subscription turns inactive, not at every refresh.
+void TestMainPresenter::inactiveSubscriptionIsToldOnce()
+{
+    // The stand-in's account has no subscription: it answers "0" every time.
+    storeSettings(true, false, UTorrentClient, ConnectionModel::Automatic, 0);
+    const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    const auto refreshes = [this] {
+        return m_window->statistics.calls.count(QStringLiteral("updateSubscriptions"));
+    };
+    QVERIFY(TestSupport::waitUntil([&] { return refreshes() >= 1; }, 20000));
+    const qsizetype before = refreshes();
+    presenter->getAccountInfo();
+    QVERIFY(TestSupport::waitUntil([&] { return refreshes() > before; }, 20000));
+    int warnings = 0;
+    for (const ScriptedDialogs::Request& request : m_dialogs->requests())
+        warnings += request.text.startsWith(QLatin1String("Please activate your subscription")) ? 1 : 0;
+    QCOMPARE(warnings, 1);
 }
 
 QTEST_MAIN(TestMainPresenter)

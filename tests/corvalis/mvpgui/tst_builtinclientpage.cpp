@@ -190,7 +190,7 @@ void TestBuiltinClientPage::bindModels(int torrentColumnCount)
     m_files = std::make_unique<StringTableModel>(QStringList{"Name", "Size"});
     m_peers = std::make_unique<StringTableModel>(
         QStringList{"Address", "Client", "Down Speed", "Up Speed", "Downloaded", "Uploaded"});
-    m_trackers = std::make_unique<StringTableModel>(QStringList{"Name"});
+    m_trackers = std::make_unique<StringTableModel>(QStringList{"Name", "Status"});
     m_form->setTorrentsTableModel(m_torrents.get(), m_info.get(), m_files.get(), m_peers.get(),
                                   m_trackers.get());
     m_torrents->refresh(threeTorrents);
@@ -428,7 +428,7 @@ void TestBuiltinClientPage::detailColumnWidths()
     const QList<std::pair<const char*, int>> firstColumns = {{"informationTableView", 150},
                                                              {"filesTableView", 450},
                                                              {"peersTableView", 150},
-                                                             {"trackersTableView", 150}};
+                                                             {"trackersTableView", 450}};
     for (const auto& [name, width] : firstColumns) {
         QHeaderView* header = widget<QTableView>(name)->horizontalHeader();
         header->setStretchLastSection(false);
@@ -677,6 +677,21 @@ void TestBuiltinClientPage::screenshot()
     for (const char* part : {"dnLabel", "upLabel", "dnsLabel", "upsLabel", "removeButton", "stopButton"})
         QVERIFY2(picture.shows(TestSupport::findWidget<QWidget>(m_form.get(), part)), qPrintable(picture.failure()));
     QCOMPARE(TestSupport::findWidget<QLabel>(m_form.get(), "dnsLabel")->text(), QStringLiteral("1.20 MB/s"));
+
+    // The trackers tab: the one used, and the one that cannot pass the tunnel, with why.
+    m_trackers->refresh({{"http://tracker.example.org:6969/announce", "Working"},
+                         {"udp://tracker.example.org:1337/announce", "Not used: UDP cannot pass the tunnel"}});
+    widget<QTabWidget>("tabWidget")->setCurrentWidget(widget("trackersTab"));
+    auto* trackers = widget<QTableView>("trackersTableView");
+    QTest::qWait(50);
+    // Both columns whole in the table's width.
+    const QFontMetrics metrics(trackers->font());
+    QVERIFY(trackers->columnWidth(0) >= metrics.horizontalAdvance(QStringLiteral("udp://tracker.example.org:1337/announce")));
+    QVERIFY(trackers->viewport()->width() - trackers->columnWidth(0)
+            >= metrics.horizontalAdvance(QStringLiteral("Not used: UDP cannot pass the tunnel")));
+    const QString trackersPath = TestSupport::saveScreenshot(m_form.get(), "builtinclient-trackers");
+    TestSupport::PictureCheck trackersPicture(trackersPath, m_form.get());
+    QVERIFY2(trackersPicture.showsRows(trackers, 2), qPrintable(trackersPicture.failure()));
 }
 
 QTEST_MAIN(TestBuiltinClientPage)

@@ -17,6 +17,7 @@
 #include "mvpcore/ihelpview.h"
 #include "mvpcore/istatisticsview.h"
 #include "mvpgui/loginform.h"
+#include "mvpgui/statuspill.h"
 
 #include "support/cannedhttpsserver.h"
 #include "support/capitalstranslator.h"
@@ -81,10 +82,11 @@ constexpr int screenTimeoutMs = 5000;
 
 const QString cantConnect = QStringLiteral("Can't connect to the server.");
 
-// The tray pictures' own colours: off, warn and ok of the palette.
+// The tray pictures' own colours, and the pill's: off, warn, ok and danger of the palette.
 const QColor disconnectedColour(QStringLiteral("#8796a2"));
 const QColor connectingColour(QStringLiteral("#e3a21a"));
 const QColor connectedColour(QStringLiteral("#2e9d57"));
+const QColor alarmColour(QStringLiteral("#cf4036"));
 
 UserSettings::Account completeAccount()
 {
@@ -146,6 +148,10 @@ private slots:
     void encryptionLevel_data();
     void encryptionLevel();
     void trayMenu();
+    void connectAndDisconnectAsTheStateAllows_data();
+    void connectAndDisconnectAsTheStateAllows();
+    void connectionStateShowsEverywhere_data();
+    void connectionStateShowsEverywhere();
     void trayIconShowsTheStatus_data();
     void trayIconShowsTheStatus();
     void trayMessagesShowInTheBalloon();
@@ -192,6 +198,8 @@ private:
     // otherwise), and its picture there.
     QRect embeddedTrayIcon() const;
     QImage trayIconPicture() const;
+    // Whether the tray icon shows the picture of `colour` (within the screen's time).
+    bool showsOnTheTray(const QColor& colour) const;
     // Opens the tray menu with the pointer and clicks the item.
     bool chooseFromTrayMenu(const char* actionName);
 
@@ -366,8 +374,7 @@ void TestMainWindow::windowAndWidgets_data()
     row("helpButton", "QPushButton", QString(), QRect(414, 0, 88, 64));
     row("label_3", "QLabel", QStringLiteral("Encryption level"));
     row("comboBox", "QComboBox", QString());
-    row("disconnectedWidget", "QWidget", QString(), QRect(671, 18, 132, 28));
-    row("connectedWidget", "QWidget", QString(), QRect(671, 18, 132, 28));
+    row("statusPill", "MvpGui::StatusPill", QString(), QRect(671, 18, 132, 28));
     // The pages.
     root = QStringLiteral("mainAreaWidget");
     row("inlayStackedWidget", "QStackedWidget", QString(), QRect(0, 0, 823, 435));
@@ -930,10 +937,10 @@ void TestMainWindow::trayMenu()
     QVERIFY(m_window);
     QMenu* menu = tray()->contextMenu();
     QVERIFY(menu);
-    QCOMPARE(menuEntries(menu), (QStringList{"Settings", "Co&nnection Point", "My account", "-",
-                                             "Help", "About", "Exit"}));
-    QMenu* points = menu->actions().at(1)->menu();
-    QMenu* help = menu->actions().at(4)->menu();
+    QCOMPARE(menuEntries(menu), (QStringList{"Connect", "Disconnect", "-", "Settings", "Co&nnection Point",
+                                             "My account", "-", "Help", "About", "Exit"}));
+    QMenu* points = menu->actions().at(4)->menu();
+    QMenu* help = menu->actions().at(7)->menu();
     QVERIFY(points && help);
     QCOMPARE(menuEntries(help), (QStringList{"FAQ", "Visit support page"}));
 
@@ -952,7 +959,7 @@ void TestMainWindow::trayMenu()
                                                "Tab here"}));
     menu->popup(QPoint(40, 40));
     QVERIFY(QTest::qWaitForWindowExposed(menu));
-    menu->setActiveAction(menu->actions().at(1));
+    menu->setActiveAction(menu->actions().at(4));
     QVERIFY(QTest::qWaitForWindowExposed(points));
     TestSupport::saveScreenshot(menu, QStringLiteral("mainwindow-traymenu"));
     TestSupport::saveScreenshot(points, QStringLiteral("mainwindow-traymenu-connectionpoints"));
@@ -982,64 +989,207 @@ void TestMainWindow::trayMenu()
     QCOMPARE(support.count(), 1);
 }
 
-void TestMainWindow::trayIconShowsTheStatus_data()
+void TestMainWindow::connectAndDisconnectAsTheStateAllows_data()
 {
-    QTest::addColumn<HollowwayAdapter::Status>("status");
-    QTest::addColumn<bool>("useTunnel");
-    QTest::addColumn<QColor>("colour");
-    QTest::addColumn<QString>("panel"); // the status panel shown, if any
-
-    QTest::newRow("disconnected") << HollowwayAdapter::Disconnected << true << disconnectedColour
-                                  << "disconnectedWidget";
-    QTest::newRow("connecting") << HollowwayAdapter::Connecting << true << connectingColour
-                                << "disconnectedWidget";
-    QTest::newRow("connected") << HollowwayAdapter::Connected << true << connectedColour
-                               << "connectedWidget";
-    QTest::newRow("connected without the tunnel")
-        << HollowwayAdapter::Connected << false << connectedColour << QString();
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("canConnect");
+    QTest::addColumn<bool>("canDisconnect");
+    using State = MvpCore::ConnectionState;
+    QTest::newRow("signed out") << int(State::Disconnected) << int(State::NoReason) << false << false << false;
+    QTest::newRow("signed in, not started") << int(State::Disconnected) << int(State::NoReason) << true << true << false;
+    QTest::newRow("connecting") << int(State::Connecting) << int(State::NoReason) << true << false << true;
+    QTest::newRow("protected") << int(State::Protected) << int(State::NoReason) << true << false << true;
+    QTest::newRow("reconnecting") << int(State::Reconnecting) << int(State::NoReason) << true << false << true;
+    QTest::newRow("disconnected by the user") << int(State::Stopped) << int(State::UserRequest) << true << true << false;
+    QTest::newRow("stopped: key changed") << int(State::Stopped) << int(State::HostKeyChanged) << true << true << false;
 }
 
-void TestMainWindow::trayIconShowsTheStatus()
+// Chosen from the tray menu with the pointer, as the user does.
+void TestMainWindow::connectAndDisconnectAsTheStateAllows()
 {
-    QFETCH(HollowwayAdapter::Status, status);
+    QFETCH(int, phase);
+    QFETCH(int, reason);
+    QFETCH(bool, signedIn);
+    QFETCH(bool, canConnect);
+    QFETCH(bool, canDisconnect);
+    createWindow(signedIn ? completeAccount() : UserSettings::Account());
+    QVERIFY(m_window);
+    MvpCore::ConnectionState state;
+    state.phase = MvpCore::ConnectionState::Phase(phase);
+    state.reason = MvpCore::ConnectionState::Reason(reason);
+    state.serverName = QStringLiteral("Local server B");
+    state.attempt = 2;
+    m_window->setConnectionState(state);
+    QMenu* menu = tray()->contextMenu();
+    QAction* connectAction = menu->findChild<QAction*>(QStringLiteral("connectAction"));
+    QAction* disconnectAction = menu->findChild<QAction*>(QStringLiteral("disconnectAction"));
+    QVERIFY(connectAction && disconnectAction);
+    QCOMPARE(connectAction->isEnabled(), canConnect);
+    QCOMPARE(disconnectAction->isEnabled(), canDisconnect);
+
+    QSignalSpy connects(m_window->viewSignals(), &MainViewSignals::connectTriggered);
+    QSignalSpy disconnects(m_window->viewSignals(), &MainViewSignals::disconnectTriggered);
+    if (canConnect)
+        QVERIFY(chooseFromTrayMenu("connectAction"));
+    if (canDisconnect)
+        QVERIFY(chooseFromTrayMenu("disconnectAction"));
+    QCOMPARE(connects.count(), canConnect ? 1 : 0);
+    QCOMPARE(disconnects.count(), canDisconnect ? 1 : 0);
+    // A disabled item takes no choice.
+    connectAction->trigger();
+    disconnectAction->trigger();
+    QCOMPARE(connects.count(), canConnect ? 2 : 0);
+    QCOMPARE(disconnects.count(), canDisconnect ? 2 : 0);
+}
+
+void TestMainWindow::connectionStateShowsEverywhere_data()
+{
+    using State = MvpCore::ConnectionState;
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("useTunnel");
+    QTest::addColumn<QColor>("trayColour");
+    QTest::addColumn<QString>("pill");
+    QTest::addColumn<QColor>("pillColour");
+    QTest::addColumn<QString>("toolTip"); // under the program's name
+
+    const QString server = QStringLiteral("Local server B");
+    QTest::newRow("disconnected") << int(State::Disconnected) << int(State::NoReason) << QString() << true
+                                  << disconnectedColour << "Not protected" << alarmColour << "Not connected.";
+    QTest::newRow("connecting") << int(State::Connecting) << int(State::NoReason) << QString() << true
+                                << connectingColour << "Connecting..." << connectingColour
+                                << "Connecting to " + server;
+    QTest::newRow("protected") << int(State::Protected) << int(State::NoReason) << QString() << true
+                               << connectedColour << "Protected" << connectedColour << "Protected through " + server;
+    QTest::newRow("protected without the tunnel")
+        << int(State::Protected) << int(State::NoReason) << QString() << false << connectedColour << "Protected"
+        << connectedColour << "Protected through " + server;
+    QTest::newRow("reconnecting") << int(State::Reconnecting) << int(State::NoReason) << QString() << true
+                                  << connectingColour << "Reconnecting..." << connectingColour
+                                  << "Reconnecting to " + server + ", attempt 3";
+    QTest::newRow("disconnected by the user") << int(State::Stopped) << int(State::UserRequest) << QString() << true
+                                              << disconnectedColour << "Not protected" << alarmColour
+                                              << "Disconnected.";
+    const QString fingerprint = QStringLiteral("SHA256:nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8");
+    QTest::newRow("alarm: key changed")
+        << int(State::Stopped) << int(State::HostKeyChanged) << fingerprint << true << alarmColour << "Not protected"
+        << alarmColour
+        << "The identity of server " + server + " has changed (new key " + fingerprint
+               + "). Someone may be intercepting your connection.";
+    QTest::newRow("alarm: key rejected") << int(State::Stopped) << int(State::HostKeyRejected) << fingerprint << true
+                                         << alarmColour << "Not protected" << alarmColour
+                                         << "Server " + server + " did not show the identity that the service "
+                                            "publishes for it (key " + fingerprint
+                                                + "). Someone may be intercepting your connection.";
+    QTest::newRow("alarm: credentials refused")
+        << int(State::Stopped) << int(State::AuthRefused) << QString() << true << alarmColour << "Not protected"
+        << alarmColour << "The server " + server + " refused the account's tunnel login.";
+    QTest::newRow("alarm: address exposed") << int(State::Stopped) << int(State::AddressExposed)
+                                            << QStringLiteral("203.0.113.7") << true << alarmColour << "Not protected"
+                                            << alarmColour
+                                            << "Protection failed: the swarm sees your address 203.0.113.7. "
+                                               "Downloads are paused.";
+    QTest::newRow("alarm: client unsafe") << int(State::Stopped) << int(State::ClientUnsafe)
+                                          << QStringLiteral("its proxy is off") << true << alarmColour << "Not protected"
+                                          << alarmColour
+                                          << "The torrent client does not run with the privacy settings: its proxy "
+                                             "is off.";
+}
+
+// The tray icon's picture and tooltip and the header's pill, as the screen shows them, for
+// every kind of state.
+void TestMainWindow::connectionStateShowsEverywhere()
+{
+    QFETCH(int, phase);
+    QFETCH(int, reason);
+    QFETCH(QString, detail);
     QFETCH(bool, useTunnel);
-    QFETCH(QColor, colour);
-    QFETCH(QString, panel);
+    QFETCH(QColor, trayColour);
+    QFETCH(QString, pill);
+    QFETCH(QColor, pillColour);
+    QFETCH(QString, toolTip);
     ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
     general.useTunnel = useTunnel;
     ApplicationSettings::instance()->setGeneralParams(general);
     createWindow(completeAccount());
     QVERIFY(m_window);
     showWindow();
-    const QList<QColor> states = {disconnectedColour, connectingColour, connectedColour};
-    QImage picture;
-    const auto shows = [&](const QColor& expected) {
-        return TestSupport::waitUntil([&] {
-            picture = trayIconPicture();
-            return TestSupport::dominantColour(picture, states) == expected;
-        }, screenTimeoutMs);
-    };
-    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
-    // The window starts disconnected.
-    if (!shows(disconnectedColour))
-        QFAIL(qPrintable(TestSupport::saveScreenshot(picture, "trayicon-failed-" + name)));
+    // The window starts with nothing asked of the connection.
+    QVERIFY(showsOnTheTray(disconnectedColour));
+    QCOMPARE(tray()->toolTip(), QStringLiteral("Corvalis\nNot connected."));
+
+    MvpCore::ConnectionState state;
+    state.phase = MvpCore::ConnectionState::Phase(phase);
+    state.reason = MvpCore::ConnectionState::Reason(reason);
+    state.serverName = QStringLiteral("Local server B");
+    state.attempt = 3;
+    state.detail = detail;
+    m_window->setConnectionState(state);
+
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1String(": "), QLatin1String("-"))
+                             .replace(' ', '-');
+    QVERIFY2(showsOnTheTray(trayColour), qPrintable(name));
+    QCOMPARE(tray()->toolTip(), QStringLiteral("Corvalis\n") + toolTip);
+    auto* statusPill = widget<MvpGui::StatusPill>("statusPill");
+    QVERIFY(statusPill && statusPill->isVisible());
+    QCOMPARE(statusPill->text(), pill);
+    QVERIFY(QTest::qWaitFor([&] {
+        const QImage shown = TestSupport::grabScreen(QRect(statusPill->mapToGlobal(QPoint()), statusPill->size()));
+        return TestSupport::dominantColour(shown, {connectedColour, connectingColour, alarmColour}) == pillColour;
+    }, screenTimeoutMs));
+    const QRect icon = embeddedTrayIcon();
+    TestSupport::saveScreenshot(TestSupport::grabScreen(icon.adjusted(-40, -1, 40, 1)), QStringLiteral("trayicon-") + name);
+    TestSupport::saveScreenshot(widget("titleWidget"), QStringLiteral("mainwindow-header-") + name);
+}
+
+void TestMainWindow::trayIconShowsTheStatus_data()
+{
+    QTest::addColumn<HollowwayAdapter::Status>("status");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("pill");
+
+    QTest::newRow("disconnected") << HollowwayAdapter::Disconnected << disconnectedColour << "Not protected";
+    QTest::newRow("connecting") << HollowwayAdapter::Connecting << connectingColour << "Connecting...";
+    QTest::newRow("connected") << HollowwayAdapter::Connected << connectedColour << "Protected";
+}
+
+// The tunnel's own status, shown as the state it amounts to.
+void TestMainWindow::trayIconShowsTheStatus()
+{
+    QFETCH(HollowwayAdapter::Status, status);
+    QFETCH(QColor, colour);
+    QFETCH(QString, pill);
+    createWindow(completeAccount());
+    QVERIFY(m_window);
+    showWindow();
+    QVERIFY(showsOnTheTray(disconnectedColour));
 
     m_window->setStatus(status);
 
-    if (!shows(colour))
-        QFAIL(qPrintable(TestSupport::saveScreenshot(picture, "trayicon-failed-" + name)));
-    const QRect icon = embeddedTrayIcon();
-    TestSupport::saveScreenshot(TestSupport::grabScreen(icon.adjusted(-40, -1, 40, 1)),
-                                QStringLiteral("trayicon-") + name);
-    for (const char* shown : {"connectedWidget", "disconnectedWidget"})
-        QCOMPARE(widget(shown)->isVisible(), panel == QLatin1String(shown));
+    QVERIFY(showsOnTheTray(colour));
+    QCOMPARE(widget<MvpGui::StatusPill>("statusPill")->text(), pill);
 
     // A status without a picture changes nothing.
     m_window->setStatus(HollowwayAdapter::Reserved);
     QTest::qWait(200);
-    QVERIFY(shows(colour));
-    for (const char* shown : {"connectedWidget", "disconnectedWidget"})
-        QCOMPARE(widget(shown)->isVisible(), panel == QLatin1String(shown));
+    QVERIFY(showsOnTheTray(colour));
+    QCOMPARE(widget<MvpGui::StatusPill>("statusPill")->text(), pill);
+}
+
+bool TestMainWindow::showsOnTheTray(const QColor& colour) const
+{
+    const QList<QColor> states = {disconnectedColour, connectingColour, connectedColour, alarmColour};
+    QImage picture;
+    const bool shown = TestSupport::waitUntil([&] {
+        picture = trayIconPicture();
+        return TestSupport::dominantColour(picture, states) == colour;
+    }, screenTimeoutMs);
+    if (!shown)
+        qWarning() << "tray picture:" << TestSupport::saveScreenshot(picture, QStringLiteral("trayicon-failed"));
+    return shown;
 }
 
 void TestMainWindow::trayMessagesShowInTheBalloon()
@@ -1297,8 +1447,10 @@ void TestMainWindow::languageChangeRenewsTheTexts()
     QCOMPARE(widget<QComboBox>("comboBox")->itemText(1), QStringLiteral("HIGH"));
     QCOMPARE(loginWidget<QLabel>("label")->text(), QStringLiteral("CORVALIS LOGIN"));
     QCOMPARE(loginWidget<QPushButton>("pushButton")->text(), QStringLiteral("LOGIN"));
-    QCOMPARE(menuEntries(tray()->contextMenu()).first(), QStringLiteral("SETTINGS"));
-    QCOMPARE(menuEntries(tray()->contextMenu()).at(1), QStringLiteral("CO&NNECTION POINT"));
+    QCOMPARE(menuEntries(tray()->contextMenu()).first(), QStringLiteral("CONNECT"));
+    QCOMPARE(menuEntries(tray()->contextMenu()).at(3), QStringLiteral("SETTINGS"));
+    QCOMPARE(menuEntries(tray()->contextMenu()).at(4), QStringLiteral("CO&NNECTION POINT"));
+    QCOMPARE(widget<MvpGui::StatusPill>("statusPill")->text(), QStringLiteral("NOT PROTECTED"));
     // The site's address is no text to translate.
     QCOMPARE(loginWidget<QPushButton>("siteButton")->text(), m_service.baseUrl().toString());
 
@@ -1355,7 +1507,7 @@ void TestMainWindow::screenshots()
     TestSupport::StringTableModel files({"Name", "Size"});
     TestSupport::StringTableModel peers({"Address", "Client", "Down Speed", "Up Speed",
                                          "Downloaded", "Uploaded"});
-    TestSupport::StringTableModel trackers({"Name"});
+    TestSupport::StringTableModel trackers({"Name", "Status"});
     m_window->clientView()->changePage(MvpCore::IClientView::LinkedClientPage);
     m_window->clientView()->setTorrentsTableModel(&torrents, &info, &files, &peers, &trackers);
     torrents.refresh({{"debian-12.5.0-amd64-netinst.iso", "628.00 MB", "46%", "1.84 MB/s",
@@ -1368,7 +1520,10 @@ void TestMainWindow::screenshots()
         {new UserSettings::Subscription{1, 1, "2024-05-01", "2024-06-01", ""},
          new UserSettings::Subscription{2, 1, "2023-11-15", "", "2024-11-15"}});
     m_window->statisticsView()->updateSubscriptions();
-    m_window->setStatus(HollowwayAdapter::Connected);
+    MvpCore::ConnectionState protectedState;
+    protectedState.phase = MvpCore::ConnectionState::Protected;
+    protectedState.serverName = QStringLiteral("Local server B");
+    m_window->setConnectionState(protectedState);
 
     showWindow();
     if (page == QLatin1String("generalSettingsPage")) {
@@ -1406,8 +1561,8 @@ void TestMainWindow::screenshots()
     // The page asked for, and the status: protected.
     QCOMPARE(currentPageName(), page);
     QVERIFY2(shows(widget(qPrintable(page))), qPrintable(picture.failure()));
-    QVERIFY2(shows(widget("connectedWidget")), qPrintable(picture.failure()));
-    QVERIFY(!widget("disconnectedWidget")->isVisible());
+    QVERIFY2(shows(widget("statusPill")), qPrintable(picture.failure()));
+    QCOMPARE(widget<MvpGui::StatusPill>("statusPill")->text(), QStringLiteral("Protected"));
     if (page == QLatin1String("clientPage")) {
         QVERIFY2(picture.showsRows(widget<QTableView>("torrentsTableView"), 2), qPrintable(picture.failure()));
         QVERIFY2(picture.showsRows(widget<QTableView>("informationTableView"), 2), qPrintable(picture.failure()));

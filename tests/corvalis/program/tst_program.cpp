@@ -24,6 +24,7 @@
 #include "support/echoserver.h"
 #include "support/files.h"
 #include "support/guitest.h"
+#include "support/processes.h"
 #include "support/programfixture.h"
 #include "support/screendriver.h"
 #include "support/socksclient.h"
@@ -98,44 +99,6 @@ QList<qint64> sshSessionProcesses(const QString& login)
     return found;
 }
 
-// Processes called `name` among the children of `parent`.
-QList<qint64> childrenNamed(qint64 parent, const QByteArray& name)
-{
-    QList<qint64> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        // "pid (name) state ppid ..."
-        const QByteArray stat = TestSupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-        const qsizetype open = stat.indexOf('(');
-        const qsizetype close = stat.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == parent
-            && stat.mid(open + 1, close - open - 1) == name)
-            found << pid;
-    }
-    return found;
-}
-
-// Whether anything listens on `port` of this network namespace (IPv4 or IPv6).
-bool listening(quint16 port)
-{
-    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        for (const QByteArray& line : TestSupport::readFile(QString::fromLatin1(table)).split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            // "sl local_address rem_address st ...": 0A is LISTEN.
-            if (fields.size() > 3 && fields.at(1).endsWith(local) && fields.at(3) == "0A")
-                return true;
-        }
-    }
-    return false;
-}
-
 // A row of the torrents table shows a torrent when text lies in it: dark pixels on the
 // light rows.
 bool rowShowsTorrent(const QImage& window, Place row)
@@ -188,7 +151,7 @@ private slots:
     void removingATorrentKeepsItsData();
     void accountPageShowsTheSubscriptions();
     void supportQuestionReachesTheService();
-    void lostSessionShowsDisconnected();
+    void lostSessionReconnects();
     void logoutLeavesNoTunnel();
     void exitAsksFirst();
 
@@ -451,7 +414,9 @@ void TestProgram::supportQuestionReachesTheService()
     QCOMPARE(sent.first().userText, supportQuestion);
 }
 
-void TestProgram::lostSessionShowsDisconnected()
+// The server ends the session: the program reconnects by itself, says so once it is back, and
+// shows no error for it.
+void TestProgram::lostSessionReconnects()
 {
     const QList<qint64> session = sshSessionProcesses(m_fixture.account().sshLogin);
     QVERIFY2(!session.isEmpty(), "no sshd session of the account on the tunnel servers");
@@ -461,11 +426,14 @@ void TestProgram::lostSessionShowsDisconnected()
         qInfo().noquote() << "ending" << commandLine(QString::number(pid));
         ::kill(pid_t(pid), SIGKILL);
     }
-    QVERIFY(explain(driver().waitForTrayStatus(Status::Disconnected, 20000)));
-    QVERIFY(explain(driver().waitForStatus(Status::Disconnected, 5000)));
-    QVERIFY(explain(driver().waitForTrayMessage(QStringLiteral("Connection closed"), QString(), 10000)));
+    QVERIFY(explain(driver().waitForTrayMessage(QStringLiteral("Connection restored"), QString(), 30000)));
+    QVERIFY(explain(driver().waitForTrayStatus(Status::Connected, 20000)));
+    QVERIFY(explain(driver().waitForStatus(Status::Connected, 5000)));
     QVERIFY(explain(balloonShown()));
-    screenshot(QStringLiteral("disconnected"));
+    QVERIFY(!driver().waitForTrayMessage(QStringLiteral("Error"), QString(), 0));
+    QVERIFY(!driver().waitForTrayMessage(QStringLiteral("Connection closed"), QString(), 0));
+    QVERIFY(!sshSessionProcesses(m_fixture.account().sshLogin).isEmpty());
+    screenshot(QStringLiteral("reconnected"));
 }
 
 void TestProgram::logoutLeavesNoTunnel()
@@ -488,8 +456,9 @@ void TestProgram::logoutLeavesNoTunnel()
     QCOMPARE(driver().headerStatus(), Status::Unknown); // the login form again
     // For a while: no tunnel comes back.
     for (int i = 0; i < 10; ++i) {
-        QVERIFY(childrenNamed(m_fixture.programPid(), "ssh").isEmpty());
-        QVERIFY(!listening(tunnelPort));
+        QVERIFY(TestSupport::childrenNamed(m_fixture.programPid(), "ssh").isEmpty());
+        // The port stays the program's, refusing every connection.
+        QVERIFY(!TestSupport::SocksClient::proxyAnswers(tunnelPort, 200));
         QVERIFY(sshSessionProcesses(m_fixture.account().sshLogin).isEmpty());
         QThread::msleep(500);
     }

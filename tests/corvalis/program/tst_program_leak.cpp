@@ -1,7 +1,7 @@
 // The leak oracle for the whole program: the real qvclient, signed in through its login form
 // and downloading with its built-in client, sends nothing towards the service's tunnel
 // servers (and the peers behind them) except its tunnel, at either encryption level, and
-// nothing when the tunnel breaks under a running download.
+// nothing when the tunnel is lost under a running download, for as long as it stays lost.
 //
 // The stand-in's tunnel servers, and behind them the tracker and the seeder, sit in network
 // namespaces joined to the test's private namespace by veth pairs; the web stand-in listens
@@ -10,14 +10,19 @@
 // nftables counters on the test's ends of the links count every packet sent into them except
 // the traffic the level allows (ping to the servers, and SSH to them at the High level or
 // their SOCKS proxy at the Standard level), every new connection coming out of them and
-// every name-server query. All must stay at zero.
+// every name-server query. All must stay at zero. Another counter sees every connection
+// opened to the tunnel's local port, 127.0.0.1:26268, on loopback: the only way out the
+// built-in engine has at the High level. And for the whole run a second program keeps trying
+// to take that port: the program holds it from its start, tunnel up or not.
 //
-// At the High level the test then breaks the tunnel under a download: with a second torrent
-// arriving slowly (the seeder serves it at a limited rate) it kills the SSH session on the
-// server side, as a server that goes away would. The user must see it (the tray icon turns
-// to disconnected and the tray tells "Connection closed"), the download must stop where it
-// was (the engine has no other way out than the dead tunnel), and nothing may leak for a
-// minute after: the engine's retries must all end at the closed local forward.
+// At the High level the test then loses the tunnel under a download: with a second torrent
+// arriving slowly (the seeder serves it at a limited rate) the server the user chose goes
+// away, sshd and its sessions with it. The user must see it (the tray's tooltip "Reconnecting
+// to NAME, attempt N", the warn colour on the tray icon and the header's pill) and no error
+// box. For a minute, while the server stays away: nothing leaves, the download stays where it
+// was, and the engine opens no connection at all, not even to the local port (the kill switch
+// paused it, and a pause says goodbye to no tracker). Then the server comes back: Protected
+// again, and the download completes with the right data.
 //
 // Needs root (namespaces, nftables, system users for the SSH accounts); says so and skips
 // otherwise.
@@ -26,6 +31,7 @@
 #include "support/guitest.h"
 #include "support/iproute.h"
 #include "support/packetcounter.h"
+#include "support/portclaimwatch.h"
 #include "support/programfixture.h"
 #include "support/screenshots.h"
 #include "support/waits.h"
@@ -34,10 +40,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTest>
-#include <QtEndian>
 
-#include <csignal>
+#include <memory>
 
 using TestSupport::PacketCounter;
 using TestSupport::ProgramDriver;
@@ -47,66 +53,17 @@ using Status = ProgramDriver::Status;
 
 namespace {
 
-constexpr int quietAfterBreakMs = 60000;
-// The slow torrent: several minutes' worth at its rate, so that it cannot end meanwhile.
+constexpr quint16 tunnelPort = 26268;
+const QString loopback = QStringLiteral("127.0.0.1");
+constexpr int quietWhileAwayMs = 60000;
+// The slow torrent: minutes' worth at its rate, so that it cannot end while the server is
+// away; once the server is back it is served at full speed.
 constexpr qint64 slowTorrentBytes = 48 << 20;
 constexpr qint64 slowTorrentRate = 256 << 10;
+// The server the user chose (by hand, so that no failover takes another while it is away):
+// Local server B, the fastest.
+constexpr int chosenServer = 1;
 
-// The address of the established TCP connection on local port `port` in the network
-// namespace of process `pid`, from its /proc/PID/net/tcp; empty when there is none.
-QString localAddressOfConnection(qint64 pid, quint16 port)
-{
-    QFile table(QStringLiteral("/proc/%1/net/tcp").arg(pid));
-    if (!table.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray wantedPort = QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
-    table.readLine(); // the header
-    while (!table.atEnd()) {
-        // "sl local_address rem_address st ...": addresses as HEXIP:HEXPORT, state 01 is
-        // established.
-        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
-        if (fields.size() < 4 || fields.at(3) != "01")
-            continue;
-        const QList<QByteArray> local = fields.at(1).split(':');
-        if (local.size() != 2 || local.at(1) != wantedPort)
-            continue;
-        bool ok = false;
-        // The address's bytes in network order, printed as a number of the machine's order.
-        const quint32 raw = local.at(0).toUInt(&ok, 16);
-        if (ok)
-            return QHostAddress(qFromBigEndian(raw)).toString();
-    }
-    return QString();
-}
-
-// Kills the server side of every SSH session of `login` ("sshd: LOGIN [priv]" and its
-// unprivileged child), never a listener; answers the addresses of the servers the sessions
-// were on.
-QStringList killSshSessions(const QString& login)
-{
-    QStringList servers;
-    const QByteArray title = "sshd: " + login.toUtf8();
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray cmdline = file.readAll();
-        // "sshd: LOGIN [priv]", "sshd: LOGIN" or "sshd: LOGIN@notty", perhaps padded.
-        const char next = cmdline.size() > title.size() ? cmdline.at(title.size()) : '\0';
-        if (!cmdline.startsWith(title) || (next != '\0' && next != ' ' && next != '@'))
-            continue;
-        const QString server = localAddressOfConnection(pid, ServiceFixture::tunnelSshPort);
-        if (!server.isEmpty() && !servers.contains(server))
-            servers << server;
-        ::kill(pid_t(pid), SIGKILL);
-    }
-    return servers;
-}
 
 } // namespace
 
@@ -124,10 +81,14 @@ private slots:
 private:
     bool installCounter(quint16 tunnelPort);
     void verifyNoLeak();
-    void breakTunnelUnderDownload();
+    void loseTheTunnelUnderADownload();
+    // What the program's log holds since m_logMark.
+    QByteArray logSinceMark();
 
     ProgramFixture m_fixture;
     PacketCounter m_counter;
+    std::unique_ptr<TestSupport::PortClaimWatch> m_portClaims;
+    qint64 m_logMark = 0;
 };
 
 void TestProgramLeak::initTestCase()
@@ -140,6 +101,7 @@ void TestProgramLeak::initTestCase()
 void TestProgramLeak::cleanup()
 {
     m_fixture.keepEvidenceOfFailure(QStringLiteral("program_leak_failed"));
+    m_portClaims.reset();
     m_counter.remove();
     m_fixture.stop();
 }
@@ -147,6 +109,7 @@ void TestProgramLeak::cleanup()
 bool TestProgramLeak::installCounter(quint16 tunnelPort)
 {
     m_fixture.watchServerLinks(m_counter, tunnelPort);
+    m_counter.countConnectionsTo(loopback, ::tunnelPort);
     return m_counter.install();
 }
 
@@ -155,6 +118,18 @@ void TestProgramLeak::verifyNoLeak()
     QCOMPARE(m_counter.packetsOut(), 0);
     QCOMPARE(m_counter.connectionsIn(), 0);
     QCOMPARE(m_counter.nameQueries(), 0);
+    // Not once could another program have taken the tunnel's local port.
+    QVERIFY(m_portClaims->attempts() > 0);
+    QCOMPARE(m_portClaims->successes(), 0);
+}
+
+QByteArray TestProgramLeak::logSinceMark()
+{
+    QFile log(m_fixture.logPath());
+    if (!log.open(QIODevice::ReadOnly))
+        return QByteArray();
+    log.seek(m_logMark);
+    return log.readAll();
 }
 
 void TestProgramLeak::nothingLeaks_data()
@@ -171,21 +146,27 @@ void TestProgramLeak::nothingLeaks()
     QFETCH(quint16, tunnelPort);
 
     // The level as the program stores it: choosing it in the header's box restarts the
-    // whole program, which would leave the fixture's process behind.
+    // whole program, which would leave the fixture's process behind. The server chosen by
+    // hand, so that a lost server is waited for rather than replaced.
     ProgramFixture::Options options;
     options.programPath = QStringLiteral(CORVALIS_QVCLIENT);
     options.generalSettings.insert(QStringLiteral("use_tunnel"),
                                    useTunnel ? QStringLiteral("true") : QStringLiteral("false"));
+    options.generalSettings.insert(QStringLiteral("server_selection"), QStringLiteral("1"));
+    options.generalSettings.insert(QStringLiteral("server_row"), QString::number(chosenServer));
     QVERIFY2(m_fixture.start(options), qPrintable(m_fixture.errorString()));
     // The web stand-in is not behind the watched links.
     QVERIFY(QHostAddress(m_fixture.service().baseUrl().host()).isLoopback());
     QVERIFY2(m_fixture.routeAllIntoFirstServer(), qPrintable(m_fixture.errorString()));
     QVERIFY2(installCounter(tunnelPort), qPrintable(m_counter.errorString()));
+    m_portClaims = std::make_unique<TestSupport::PortClaimWatch>(::tunnelPort);
+    m_portClaims->start();
 
     ProgramDriver& driver = m_fixture.driver();
     QVERIFY2(m_fixture.startLinkedProgram(), qPrintable(m_fixture.errorString()));
-    // At the Standard level the header has no status panel; the tray icon shows it at both.
     QVERIFY2(driver.waitForTrayStatus(Status::Connected, 60000), qPrintable(driver.errorString()));
+    // The header's pill says it at both levels.
+    QVERIFY2(driver.waitForStatus(Status::Connected, 10000), qPrintable(driver.errorString()));
     const TestSupport::TestTorrent& demo = m_fixture.demoTorrent();
     QVERIFY2(driver.addTorrentFile(demo.torrentPath, m_fixture.downloadFolder()),
              qPrintable(driver.errorString()));
@@ -193,16 +174,24 @@ void TestProgramLeak::nothingLeaks()
     const qint64 demoBytes = QFileInfo(demo.contentPath).size();
     QVERIFY(TestSupport::waitUntil([&] { return TestSupport::receivedBytes(data, demo.contentPath) == demoBytes; }, 120000));
     QVERIFY(m_counter.allowedPackets() > 0); // it all went the allowed way
+    // At the High level the engine's way out is the tunnel's local port; at the Standard
+    // level it is the server's proxy, and nothing goes to that port.
+    if (useTunnel)
+        QVERIFY(m_counter.connectionsTo(loopback, ::tunnelPort) > 0);
+    else
+        QCOMPARE(m_counter.connectionsTo(loopback, ::tunnelPort), 0);
     verifyNoLeak();
 
     if (useTunnel)
-        breakTunnelUnderDownload();
+        loseTheTunnelUnderADownload();
 }
 
-void TestProgramLeak::breakTunnelUnderDownload()
+void TestProgramLeak::loseTheTunnelUnderADownload()
 {
     ProgramDriver& driver = m_fixture.driver();
     TestSupport::SeederFixture& seeder = m_fixture.seeder();
+    ServiceFixture& service = m_fixture.service();
+    const ServiceFixture::TunnelServer server = service.tunnelServers().at(chosenServer);
     TestSupport::TestTorrent slow;
     QVERIFY2(seeder.addTorrent(QStringLiteral("corvalis-slow.bin"), slowTorrentBytes, 1, &slow),
              qPrintable(seeder.errorString()));
@@ -213,38 +202,60 @@ void TestProgramLeak::breakTunnelUnderDownload()
     const auto received = [&] { return TestSupport::receivedBytes(data, slow.contentPath); };
     QVERIFY(TestSupport::waitUntil([&] { return received() >= 2 * slowTorrentRate; }, 60000));
 
+    // The server goes away: sshd, every session of it, and its proxy.
     driver.markLog();
-    const QStringList servers = killSshSessions(m_fixture.account().sshLogin);
-    QVERIFY2(!servers.isEmpty(), "no SSH session of the account on any tunnel server");
-    for (const ServiceFixture::TunnelServer& server : m_fixture.service().tunnelServers()) {
-        if (servers.contains(server.address))
-            qInfo().noquote() << "killed the SSH session on" << server.name << server.address << "(ping"
-                              << server.pingDelayMs << "ms) with" << received() << "bytes received";
-    }
-    QVERIFY2(driver.waitForTrayStatus(Status::Disconnected, 30000), qPrintable(driver.errorString()));
-    QVERIFY2(driver.waitForTrayMessage(QStringLiteral("Connection closed"),
-                                       QStringLiteral("Corvalis disconnected from the server."), 10000),
-             qPrintable(driver.errorString()));
-    QCOMPARE(driver.headerStatus(), Status::Disconnected);
-    TestSupport::saveScreenshot(driver.grabScreen(), QStringLiteral("program_leak_disconnected"));
+    m_logMark = QFileInfo(m_fixture.logPath()).size();
+    QVERIFY2(service.stopTunnelServer(chosenServer), qPrintable(service.errorString()));
+    qInfo().noquote() << "stopped" << server.name << server.address << "with" << received() << "bytes received";
 
-    // The tunnel is not started again by itself after a session that ends on the server's
-    // side, so the download stays where it was, and the engine's attempts to go on all end
-    // at the closed local forward on loopback.
-    QTest::qWait(1000); // what was on its way when the session died is written out
+    // Reconnecting, in every place it shows, and no error for it.
+    QVERIFY2(driver.waitForTrayToolTip(QStringLiteral("Reconnecting to %1, attempt \\d+")
+                                           .arg(QRegularExpression::escape(server.name)),
+                                       35000, true),
+             qPrintable(driver.errorString()));
+    QVERIFY2(driver.waitForTrayStatus(Status::Connecting, 5000), qPrintable(driver.errorString()));
+    QVERIFY2(driver.waitForStatus(Status::Connecting, 5000), qPrintable(driver.errorString()));
+    const QRect tip = driver.hoverTrayIcon(m_fixture.programPid(), 10000);
+    QVERIFY2(tip.isValid(), qPrintable(driver.errorString()));
+    TestSupport::saveScreenshot(driver.grabScreen(), QStringLiteral("program_leak_reconnecting"));
+    TestSupport::saveScreenshot(driver.grabMainWindow().copy(0, 0, 823, 64),
+                                QStringLiteral("program_leak_reconnecting_header"));
+
+    // What was on its way when the tunnel went is written out; from then on the engine is
+    // paused: not one connection, not even to the local port that refuses them.
+    QTest::qWait(2000);
     const qint64 stoppedAt = received();
-    QElapsedTimer quiet;
-    quiet.start();
-    while (quiet.elapsed() < quietAfterBreakMs) {
+    const qint64 engineConnections = m_counter.connectionsTo(loopback, ::tunnelPort);
+    QElapsedTimer away;
+    away.start();
+    while (away.elapsed() < quietWhileAwayMs) {
         QTest::qWait(5000);
         QCOMPARE(m_counter.packetsOut(), 0);
         QCOMPARE(received(), stoppedAt);
+        QCOMPARE(m_counter.connectionsTo(loopback, ::tunnelPort), engineConnections);
+        QVERIFY2(driver.trayToolTip().startsWith(QLatin1String("Reconnecting to ")), qPrintable(driver.trayToolTip()));
     }
+    QCOMPARE(driver.trayStatus(), Status::Connecting);
     TestSupport::saveScreenshot(driver.grabScreen(), QStringLiteral("program_leak_a_minute_later"));
-    qInfo().noquote() << "a minute later:" << received() << "bytes received of" << slowTorrentBytes
-                      << "," << m_counter.allowedPackets() << "packets of the allowed kinds in all";
-    QCOMPARE(driver.trayStatus(), Status::Disconnected);
-    QVERIFY(stoppedAt < slowTorrentBytes);
+    qInfo().noquote() << "a minute later:" << received() << "bytes received of" << slowTorrentBytes << ","
+                      << m_counter.allowedPackets() << "packets of the allowed kinds in all";
+    verifyNoLeak();
+
+    // The server is back: Protected again through it, and the download goes on to its end.
+    QVERIFY2(service.startTunnelServer(chosenServer), qPrintable(service.errorString()));
+    QVERIFY2(seeder.limitUpload(slow, 0), qPrintable(seeder.errorString()));
+    QVERIFY2(driver.waitForTrayToolTip(QStringLiteral("Protected through ") + server.name, 90000),
+             qPrintable(driver.errorString()));
+    QVERIFY2(driver.waitForTrayMessage(QStringLiteral("Connection restored"), QString(), 10000),
+             qPrintable(driver.errorString()));
+    QVERIFY2(driver.waitForTrayStatus(Status::Connected, 10000), qPrintable(driver.errorString()));
+    QVERIFY2(driver.waitForStatus(Status::Connected, 10000), qPrintable(driver.errorString()));
+    QVERIFY(TestSupport::waitUntil([&] { return received() == slowTorrentBytes; }, 120000));
+    QVERIFY(m_counter.connectionsTo(loopback, ::tunnelPort) > engineConnections);
+    // No box and no error balloon for a loss the program handled by itself.
+    const QByteArray log = logSinceMark();
+    QVERIFY2(!log.contains("Message box: "), log.constData());
+    QVERIFY2(!log.contains("Tray message: Error"), log.constData());
     verifyNoLeak();
 }
 

@@ -2,11 +2,13 @@
 
 #include "common/commonglobal.h"
 #include "core/global.h"
+#include "core/publishedidentity.h"
 #include "core/servicetls.h"
 #include "core/xmlreplyparser.h"
 #include "torrent/client/clientkind.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDomDocument>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -64,6 +66,16 @@ UserSettings::Server readServer(const QDomElement& element)
     UserSettings::Server server;
     server.port = -1;
     server.maxSessions = 5;
+    QStringList problems;
+    // The published identity is checked: a bad one is dropped (the server is then trusted on
+    // first use, or has no exit address to compare with), and the reply's fault is logged.
+    const auto identity = [&](QString (*check)(const QString&, QString*), const QDomElement& child) {
+        QString problem;
+        const QString value = check(child.text(), &problem);
+        if (!problem.isEmpty())
+            problems << problem;
+        return value;
+    };
     // A repeated element replaces what an earlier one set.
     forEachChildElement(element, [&](const QDomElement& child) {
         const QString name = child.tagName();
@@ -75,7 +87,15 @@ UserSettings::Server readServer(const QDomElement& element)
             server.proxyPort = portOr(child.text(), defaultProxyPort);
         else if (name == QLatin1String("name"))
             server.names.insert(QLocale::C, child.text());
+        else if (name == QLatin1String("hostkey"))
+            server.hostKey = identity(&PublishedIdentity::hostKey, child);
+        else if (name == QLatin1String("exitip"))
+            server.exitAddress = identity(&PublishedIdentity::exitAddress, child);
     });
+    // The name is quoted: it comes from the network.
+    for (const QString& problem : std::as_const(problems))
+        qWarning().nospace() << "Server list: server " << server.names.value(QLocale::C) << ": "
+                             << qPrintable(problem) << "; left out";
     return server;
 }
 

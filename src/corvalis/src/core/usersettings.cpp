@@ -1,5 +1,7 @@
 #include "core/usersettings.h"
 
+#include "core/publishedidentity.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -25,6 +27,8 @@ const QString nameKey = QStringLiteral("name");
 const QString portKey = QStringLiteral("port");
 const QString proxyPortKey = QStringLiteral("proxy_port");
 const QString maxSessionsKey = QStringLiteral("max_sessions");
+const QString hostKeyKey = QStringLiteral("host_key");
+const QString exitAddressKey = QStringLiteral("exit_address");
 const QString updateServerKey = QStringLiteral("update_server");
 const QString verifyServerKey = QStringLiteral("verify_server");
 const QString loginKey = QStringLiteral("login");
@@ -271,6 +275,17 @@ bool UserSettings::readServer(int index, Server* server)
     server->maxSessions = intValue(*m_settings, maxSessionsKey, &ok);
     if (!ok)
         server->maxSessions = defaultMaxSessions;
+    // Checked as when the service sent them: the file may have been edited. A bad value is
+    // left out, which costs the server nothing but the check it stood for.
+    QString keyProblem;
+    QString addressProblem;
+    server->hostKey = PublishedIdentity::hostKey(textValue(*m_settings, hostKeyKey), &keyProblem);
+    server->exitAddress = PublishedIdentity::exitAddress(textValue(*m_settings, exitAddressKey), &addressProblem);
+    for (const QString& problem : {keyProblem, addressProblem}) {
+        if (!problem.isEmpty())
+            qWarning().nospace() << "User settings: server section #" << index << ": " << qPrintable(problem)
+                                 << "; left out";
+    }
 
     static const QRegularExpression localizedName(QStringLiteral("name_(\\w{2})"));
     const QStringList keys = m_settings->childKeys();
@@ -353,6 +368,10 @@ bool UserSettings::writeServers()
         m_settings->setValue(portKey, server.port);
         m_settings->setValue(proxyPortKey, server.proxyPort);
         m_settings->setValue(nameKey, server.names.value(QLocale::C));
+        if (!server.hostKey.isEmpty())
+            m_settings->setValue(hostKeyKey, server.hostKey);
+        if (!server.exitAddress.isEmpty())
+            m_settings->setValue(exitAddressKey, server.exitAddress);
         for (auto it = server.names.cbegin(); it != server.names.cend(); ++it) {
             if (it.key() == QLocale::C || it.key() == QLocale::AnyLanguage)
                 continue;

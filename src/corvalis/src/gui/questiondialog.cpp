@@ -1,22 +1,20 @@
 #include "gui/questiondialog.h"
 
+#include "gui/dialogframe.h"
+
 #include "util/graphics/graphics.h"
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QStyle>
-#include <QVBoxLayout>
 
 namespace Gui {
 
 namespace {
 
-constexpr int IconSize = 32;
 constexpr int QuestionMinimumWidth = 360;
 
 } // namespace
@@ -28,54 +26,29 @@ QuestionDialog::QuestionDialog(const QString& objectName, QWidget* parent)
     setObjectName(objectName);
     Util::Graphics::setStyleSheet(QStringLiteral(":/qss/closedialog.qss"), this);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* questionPanel = new QWidget(this);
-    questionPanel->setObjectName(QStringLiteral("questionPanel"));
-    auto* questionLayout = new QHBoxLayout(questionPanel);
-    questionLayout->setContentsMargins(20, 20, 24, 20);
-    questionLayout->setSpacing(14);
-    auto* iconLabel = new QLabel(questionPanel);
-    iconLabel->setObjectName(QStringLiteral("iconLabel"));
-    iconLabel->setFixedSize(IconSize, IconSize);
-    iconLabel->setPixmap(
-        style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(IconSize, IconSize));
-    questionLayout->addWidget(iconLabel, 0, Qt::AlignTop);
-    m_questionLabel = new QLabel(questionPanel);
+    const DialogFrame frame(this, QStringLiteral("questionPanel"),
+                            style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this));
+    m_questionLabel = new QLabel(frame.panel);
     m_questionLabel->setObjectName(QStringLiteral("questionLabel"));
     // The question names a client or a program; no name may bring markup with it.
     m_questionLabel->setTextFormat(Qt::PlainText);
     m_questionLabel->setWordWrap(true);
     // Wide enough that a long question takes two lines, not a narrow column.
     m_questionLabel->setMinimumWidth(QuestionMinimumWidth);
-    questionLayout->addWidget(m_questionLabel, 1);
-    layout->addWidget(questionPanel);
+    frame.panelLayout->addWidget(m_questionLabel, 1);
 
-    auto* line = new QFrame(this);
-    line->setObjectName(QStringLiteral("line"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
-
-    auto* buttonPanel = new QWidget(this);
-    buttonPanel->setObjectName(QStringLiteral("buttonPanel"));
-    auto* buttonLayout = new QHBoxLayout(buttonPanel);
-    buttonLayout->setContentsMargins(20, 12, 20, 12);
-    m_alwaysAskCheckBox = new QCheckBox(buttonPanel);
+    m_alwaysAskCheckBox = new QCheckBox(frame.buttonPanel);
     m_alwaysAskCheckBox->setObjectName(QStringLiteral("alwaysAskCheckBox"));
     m_alwaysAskCheckBox->setChecked(true);
-    buttonLayout->addWidget(m_alwaysAskCheckBox);
-    buttonLayout->addStretch();
-    m_yesButton = new QPushButton(buttonPanel);
+    frame.buttonLayout->addWidget(m_alwaysAskCheckBox);
+    frame.buttonLayout->addStretch();
+    m_yesButton = new QPushButton(frame.buttonPanel);
     m_yesButton->setObjectName(QStringLiteral("yesButton"));
     m_yesButton->setDefault(true);
-    buttonLayout->addWidget(m_yesButton);
-    m_noButton = new QPushButton(buttonPanel);
+    frame.buttonLayout->addWidget(m_yesButton);
+    m_noButton = new QPushButton(frame.buttonPanel);
     m_noButton->setObjectName(QStringLiteral("noButton"));
-    buttonLayout->addWidget(m_noButton);
-    layout->addWidget(buttonPanel);
+    frame.buttonLayout->addWidget(m_noButton);
 
     connect(m_yesButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_noButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,17 +1,16 @@
 #include "gui/widgetdialogs.h"
 
 #include "gui/clientrestartdialog.h"
+#include "gui/hostkeydialog.h"
 #include "mvpcore/connectionstate.h"
 #include "mvpcore/viewsignals.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 
 namespace Gui {
 
@@ -179,23 +178,16 @@ WidgetDialogs::HostKeyAnswer WidgetDialogs::askHostKeyChange(const HostKeyReques
                                   : MvpCore::ConnectionState::HostKeyChanged;
     state.serverName = request.serverName;
     state.detail = request.fingerprint;
-    QPointer<QMessageBox> box = new QMessageBox(parentWindow(request.parent));
-    box->setAttribute(Qt::WA_DeleteOnClose, false);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(request.title);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(MvpCore::ConnectionStateText::sentence(state));
-    QPushButton* disconnect = box->addButton(QCoreApplication::translate("Gui::WidgetDialogs", "Disconnect"), QMessageBox::RejectRole);
-    QPushButton* trust = nullptr;
-    if (!request.pinned)
-        trust = box->addButton(QCoreApplication::translate("Gui::WidgetDialogs", "Trust the new key"), QMessageBox::AcceptRole);
-    box->setDefaultButton(disconnect);
-    box->setEscapeButton(disconnect);
-    box->exec();
-    if (!box)
+    QPointer<HostKeyDialog> dialog = new HostKeyDialog(state, parentWindow(request.parent));
+    dialog->setWindowTitle(request.title);
+    // The log keeps what the user was asked, as with the message boxes.
+    qDebug().noquote() << QStringLiteral("Message box: %1: %2")
+                              .arg(request.title, MvpCore::ConnectionStateText::sentence(state));
+    bool accepted = false;
+    if (!execGuarded(dialog, &accepted))
         return HostKeyAnswer::Disconnect;
-    const bool trusted = trust && box->clickedButton() == trust;
-    delete box;
+    const bool trusted = accepted && dialog->offersTrust();
+    delete dialog;
     return trusted ? HostKeyAnswer::TrustNewKey : HostKeyAnswer::Disconnect;
 }
 

@@ -189,6 +189,7 @@ void ClientModel::restartApp(const QList<ClientType>& types)
         if (helper && !helper->processName().isEmpty())
             names << helper->processName();
     }
+    emit applicationRestarting();
     // The program quits either way: the user asked for a restart, and a failed start of the
     // launcher leaves nothing better to do than to end as asked.
     if (!m_probes.startLauncher(names, m_probes.executablePath, QStringList()))
@@ -325,7 +326,8 @@ void ClientModel::enableTorrentClient()
         connect(m_torrentClient, &TorrentClient::torrentMessage, this, &ClientModel::torrentMessage,
                 Qt::QueuedConnection);
     }
-    m_torrentClient->resume();
+    m_engineEnabled = true;
+    applyEngineState();
     emit checkFileAssociations();
     emit torrentClientEnabled();
 }
@@ -334,19 +336,30 @@ void ClientModel::setEngineAllowed(bool allowed)
 {
     if (std::exchange(m_engineAllowed, allowed) != allowed)
         emit engineAllowedChanged(allowed);
-    if (!m_torrentClient)
-        return;
-    if (allowed)
-        m_torrentClient->resume();
-    else
-        m_torrentClient->stop();
+    applyEngineState();
 }
 
 void ClientModel::disableTorrentClient()
 {
-    if (m_torrentClient)
-        m_torrentClient->stop();
+    m_engineEnabled = false;
+    applyEngineState();
     emit removeFileAssociations();
+}
+
+// The engine runs only while it is in use and the kill switch allows it. It is made paused,
+// so until then nothing of it leaves the machine.
+void ClientModel::applyEngineState()
+{
+    if (!m_torrentClient)
+        return;
+    if (!m_engineEnabled || !m_engineAllowed) {
+        m_torrentClient->stop();
+        return;
+    }
+    // The connection may have been made anew meanwhile: another server's proxy without the
+    // tunnel, fresh credentials after a sign-in.
+    m_torrentClient->setProxy(torrentProxyEndpoint());
+    m_torrentClient->resume();
 }
 
 void ClientModel::updateTorrentStats()

@@ -143,6 +143,9 @@ public:
     void disableTorrentClient();
     // The kill switch: while not allowed, the built-in engine is paused session-wide and
     // nothing of it may leave the machine; allowed again once the connection is verified.
+    // Not allowed from the start. The engine runs while it is both enabled
+    // (enableTorrentClient) and allowed; allowing it again hands it the proxy endpoint of
+    // that moment.
     void setEngineAllowed(bool allowed);
     bool isEngineAllowed() const { return m_engineAllowed; }
 
@@ -177,6 +180,8 @@ signals:
     void torrentClientEnabled();
     // The kill switch changed (see setEngineAllowed).
     void engineAllowedChanged(bool allowed);
+    // restartApp() is under way: the program ends now and starts again.
+    void applicationRestarting();
     // Something the user must know that did not go as asked (a client that will not stop).
     void clientError(const QString& text);
 
@@ -188,6 +193,7 @@ public slots:
     void enableTorrentClient();
 
 private:
+    void applyEngineState();
     void refuseDownload();
     QString installerFolder(Torrent::Client::ClientType type) const;
     static QString installerName(Torrent::Client::ClientType type);
@@ -211,6 +217,7 @@ private:
     Core::TorrentPeersTableModel* m_peersTable = nullptr;
     Core::TorrentTrackersTableModel* m_trackersTable = nullptr;
     int m_currentPos = -1;
+    bool m_engineEnabled = false;
     bool m_engineAllowed = false;
     // Keeps a refresh of the statistics and the removal of a torrent apart.
     QMutex m_mutex;

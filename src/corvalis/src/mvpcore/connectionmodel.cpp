@@ -71,9 +71,11 @@ ServerTableModel::ServerInfo ConnectionModel::serverInfo(const Core::UserSetting
 {
     const QString name = server.names.contains(language) ? server.names.value(language)
                                                           : server.names.value(QLocale::C);
-    return ServerTableModel::ServerInfo(name, -1, server.address.toString(), server.port,
-                                        server.proxyPort, server.maxSessions, account.login,
-                                        account.password);
+    ServerTableModel::ServerInfo info(name, -1, server.address.toString(), server.port, server.proxyPort,
+                                      server.maxSessions, account.login, account.password);
+    info.hostKey = server.hostKey;
+    info.exitAddress = server.exitAddress;
+    return info;
 }
 
 ConnectionModel::ServerSelection ConnectionModel::serverSelectionFromInt(int value)
@@ -116,6 +118,7 @@ void ConnectionModel::setServerIp(const QHostInfo& info)
                                                                   : info.errorString();
         qWarning().noquote() << QStringLiteral("Unable to resolve the server %1; %2")
                                     .arg(m_serverTable->at(row).host, reason);
+        announceIfSettled();
         return;
     }
     setRowAddress(row, info.addresses().first());
@@ -148,6 +151,7 @@ void ConnectionModel::refreshServer(int row)
     connect(meter, &Sys::LagMeter::lagReceived, this, [this, meter](int msec) {
         m_measuring.remove(meter->id());
         processLag(meter->id(), msec);
+        announceIfSettled();
     });
     const QHostAddress address = m_serverTable->at(row).address;
     if (address.isNull())
@@ -175,6 +179,12 @@ void ConnectionModel::processLag(int row, int msec)
     const Core::ApplicationSettings* settings = Core::ApplicationSettings::instance();
     if (!settings->generalParams().useTunnel && row == settings->connectionParams().serverRow)
         emit serverStatus(msec >= 0);
+}
+
+void ConnectionModel::announceIfSettled()
+{
+    if (!hasPendingMeasurements())
+        emit measurementsSettled();
 }
 
 void ConnectionModel::dropMeasurements()

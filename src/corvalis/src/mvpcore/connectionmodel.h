@@ -107,10 +107,13 @@ public slots:
 signals:
     // Reachability of the stored server while the torrent client runs without the tunnel.
     void serverStatus(bool reachable);
+    // The last lookup or measurement under way has reported (see hasPendingMeasurements()).
+    void measurementsSettled();
     void errorOccurred(const QString& text);
 
 private:
     void dropMeasurements();
+    void announceIfSettled();
     void dropMeter(int row);
     void setRowAddress(int row, const QHostAddress& address);
     bool bringLoginItemInLine(bool launch);

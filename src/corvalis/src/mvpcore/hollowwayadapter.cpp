@@ -1,5 +1,8 @@
 #include "mvpcore/hollowwayadapter.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QMutex>
@@ -36,6 +39,7 @@ HollowwayAdapter* HollowwayAdapter::instance()
     // Outside the instance lock: the library reports under its own lock and the report
     // takes the instance lock, so registering while holding it could deadlock.
     hollowway_set_status_callback(status_callback);
+    hollowway_set_session_end_callback(session_end_callback);
     return created;
 }
 
@@ -50,13 +54,17 @@ void HollowwayAdapter::freeInstance()
 }
 
 HollowwayAdapter::HollowwayAdapter()
+    : m_lookup([](const QString& host, HollowwayAdapter* adapter) {
+        return QHostInfo::lookupHost(host, adapter, &HollowwayAdapter::hostLookedUp);
+    })
 {
     qRegisterMetaType<HollowwayAdapter::Status>("HollowwayAdapter::Status");
+    qRegisterMetaType<hollowway_end_reason>("hollowway_end_reason");
     m_statusMap.insert(HOLLOWWAY_STATUS_DISCONNECTED, Disconnected);
     m_statusMap.insert(HOLLOWWAY_STATUS_CONNECTING, Connecting);
     m_statusMap.insert(HOLLOWWAY_STATUS_CONNECTED, Connected);
     m_statusMap.insert(HOLLOWWAY_STATUS_RESERVED, Reserved);
-    // The status callback is registered by instance(), once this object is the singleton.
+    // The callbacks are registered by instance(), once this object is the singleton.
 }
 
 HollowwayAdapter::~HollowwayAdapter()
@@ -66,11 +74,15 @@ HollowwayAdapter::~HollowwayAdapter()
         if (g_instance == this)
             g_instance = nullptr;
     }
-    if (m_started) {
-        // No stopped() at exit: nobody is left to hear it.
-        m_emitStoppedOnCallback = false;
+    cancelLookup();
+    // No signal at exit: nobody is left to hear it, and the end reaches no adapter.
+    if (m_sessionLive)
         hollowway_stop_remote_forward(stop_callback);
-    }
+}
+
+void HollowwayAdapter::setHostLookup(HostLookup lookup)
+{
+    m_lookup = std::move(lookup);
 }
 
 bool HollowwayAdapter::setParams(const QString& host, int sshPort, int maxSessions,
@@ -88,28 +100,69 @@ bool HollowwayAdapter::setParams(const QString& host, int sshPort, int maxSessio
     return true;
 }
 
+bool HollowwayAdapter::setHostKeyPolicy(const QString& knownHostsPath, const QString& pinnedKey)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(knownHostsPath));
+    const QByteArray key = pinnedKey.trimmed().toUtf8();
+    if (hollowway_set_host_key_policy(path.constData(), key.isEmpty() ? nullptr : key.constData()) != 0) {
+        m_errorString = QStringLiteral("Unable to set the host key policy: ")
+            + QString::fromLocal8Bit(hollowway_last_error());
+        return false;
+    }
+    return true;
+}
+
+bool HollowwayAdapter::forgetHostKey()
+{
+    const QByteArray host = m_address.toUtf8();
+    if (host.isEmpty()
+        || hollowway_forget_host_key(host.constData(), static_cast<unsigned short>(m_sshPort)) != 0) {
+        m_errorString = QStringLiteral("Unable to forget the server's key: ")
+            + QString::fromLocal8Bit(hollowway_last_error());
+        return false;
+    }
+    return true;
+}
+
 void HollowwayAdapter::start()
 {
-    // The library runs one session at a time, and a stopped one takes a moment to end: a
-    // start in that moment waits for the end (onStop) and then runs with the parameters
-    // set last.
-    if (m_previousSessionEnding) {
+    // One session at a time: the running one ends first, and this start follows its end
+    // with the parameters set last.
+    if (m_sessionLive) {
         m_startQueued = true;
+        if (!m_stopping) {
+            m_stopping = true;
+            hollowway_stop_remote_forward(stop_callback);
+        }
         return;
     }
+    cancelLookup();
+    m_startQueued = false;
     QHostAddress address;
     if (address.setAddress(m_host)) {
         continueStarting(m_host);
         return;
     }
-    QHostInfo::lookupHost(m_host, this, &HollowwayAdapter::sshServerAddressLookedUp);
+    m_lookupId = m_lookup(m_host, this);
 }
 
-void HollowwayAdapter::sshServerAddressLookedUp(const QHostInfo& host)
+void HollowwayAdapter::cancelLookup()
 {
+    if (m_lookupId < 0)
+        return;
+    QHostInfo::abortHostLookup(m_lookupId);
+    m_lookupId = -1;
+}
+
+void HollowwayAdapter::hostLookedUp(const QHostInfo& host)
+{
+    // A stop, or a newer start, withdrew this lookup: its server is no longer wanted.
+    if (host.lookupId() != m_lookupId || m_lookupId < 0)
+        return;
+    m_lookupId = -1;
     if (host.error() != QHostInfo::NoError || host.addresses().isEmpty()) {
-        fail(tr("Ssh server address lookup failed: ") + host.errorString()
-             + tr(", probably there is no internet connection."));
+        fail(HOLLOWWAY_END_UNREACHABLE, tr("Ssh server address lookup failed: ") + host.errorString()
+                                            + tr(", probably there is no internet connection."));
         return;
     }
     continueStarting(host.addresses().constFirst().toString());
@@ -117,14 +170,7 @@ void HollowwayAdapter::sshServerAddressLookedUp(const QHostInfo& host)
 
 void HollowwayAdapter::continueStarting(const QString& address)
 {
-    // The library calls the stop handler at the end of every session once one is registered.
-    // Registered before this adapter's first session (none runs yet, so nothing is ended),
-    // every end reaches onStop, also when a stop request races with a session that ends by
-    // itself; a queued start depends on hearing it.
-    if (!m_endHandlerRegistered) {
-        hollowway_stop_remote_forward(stop_callback);
-        m_endHandlerRegistered = true;
-    }
+    m_address = address;
     // The server compares the bytes of UTF-8; ASCII stays as it is.
     const QByteArray host = address.toUtf8();
     const QByteArray login = m_login.toUtf8();
@@ -133,42 +179,55 @@ void HollowwayAdapter::continueStarting(const QString& address)
                              static_cast<unsigned short>(m_maxSessions), login.constData(),
                              password.constData())
         != 0) {
-        fail(QStringLiteral("setParams() : libhollowway internal error: ")
-             + QString::fromLocal8Bit(hollowway_last_error()));
+        fail(HOLLOWWAY_END_FAILED, QStringLiteral("setParams() : libhollowway internal error: ")
+                                       + QString::fromLocal8Bit(hollowway_last_error()));
         return;
     }
     // Once the local forward exists, new parameters alone start the next SSH session.
-    if (g_localForward.started) {
-        ++m_liveSessions;
-        hollowway_start_remote_forward(start_callback);
-        m_started = true;
-        return;
+    if (!g_localForward.started) {
+        unsigned short port = 0;
+        if (hollowway_start_local_forward(&port) != 0) {
+            const QString error = QString::fromLocal8Bit(hollowway_last_error());
+            fail(error.contains(QLatin1String("Local port in use")) ? HOLLOWWAY_END_LOCAL_PORT_IN_USE
+                                                                     : HOLLOWWAY_END_FAILED,
+                 QStringLiteral("start() : libhollowway internal error: ") + error);
+            return;
+        }
+        g_localForward.port = port;
+        g_localForward.started = true;
     }
-    unsigned short port = 0;
-    if (hollowway_start_local_forward(&port) != 0) {
-        fail(QStringLiteral("start() : libhollowway internal error: ")
-             + QString::fromLocal8Bit(hollowway_last_error()));
+    if (!beginSession())
         return;
-    }
-    g_localForward.port = port;
-    g_localForward.started = true;
-    ++m_liveSessions;
-    // Set before registering: an already connected tunnel answers inside this call.
-    m_started = true;
+    // Registered last: an already connected tunnel answers inside this call.
     hollowway_start_remote_forward(start_callback);
+}
+
+bool HollowwayAdapter::beginSession()
+{
+    const quint64 serial = hollowway_session_serial();
+    if (serial == 0 || serial == m_session) {
+        fail(HOLLOWWAY_END_FAILED, QStringLiteral("start() : libhollowway began no session"));
+        return false;
+    }
+    m_session = serial;
+    m_sessionLive = true;
+    m_stopping = false;
+    emit sessionBegan(serial);
+    return true;
 }
 
 bool HollowwayAdapter::stop(bool emitStopped)
 {
-    // A stop also withdraws a start that waits for the previous session's end.
     m_startQueued = false;
-    if (!m_started)
+    cancelLookup();
+    if (!m_sessionLive)
         return true;
-    m_emitStoppedOnCallback = emitStopped;
-    m_stopRequested = true;
-    if (m_liveSessions > 0)
-        m_previousSessionEnding = true;
-    return hollowway_stop_remote_forward(stop_callback) != 0;
+    m_emitStoppedOnEnd = emitStopped;
+    if (m_stopping)
+        return true;
+    m_stopping = true;
+    hollowway_stop_remote_forward(stop_callback);
+    return true;
 }
 
 int HollowwayAdapter::proxyPort() const
@@ -176,10 +235,10 @@ int HollowwayAdapter::proxyPort() const
     return g_localForward.port;
 }
 
-void HollowwayAdapter::fail(const QString& text)
+void HollowwayAdapter::fail(hollowway_end_reason reason, const QString& text)
 {
     m_errorString = text;
-    emit errorOccurred();
+    emit startFailed(reason, text);
 }
 
 void HollowwayAdapter::requestStatistics(unsigned long long* incoming, unsigned long long* outgoing)
@@ -211,32 +270,26 @@ void HollowwayAdapter::onStatus(hollowway_status status)
 void HollowwayAdapter::onStart(unsigned short port)
 {
     m_listenPort = port;
-    if (port != 0) {
+    // Port 0 is the library's word for an ended session; the end itself comes with its
+    // reason. A session asked to end is not announced as connected any more.
+    if (port != 0 && m_sessionLive && !m_stopping)
         emit started(g_localForward.port, port);
-        return;
-    }
-    // The library reports port 0 at the end of every session, also after a drop.
-    fail(tr("Unable to connect to server"));
 }
 
-void HollowwayAdapter::onStop()
+void HollowwayAdapter::onSessionEnd(quint64 serial, hollowway_end_reason reason, const QString& detail)
 {
-    if (m_liveSessions > 0)
-        --m_liveSessions;
-    // Until the first stop request the end of a session leaves the tunnel started, as if
-    // no end handler were registered yet.
-    if (m_stopRequested) {
-        if (m_liveSessions == 0)
-            m_started = false;
-        // A receiver that starts the tunnel again meanwhile joins the queued start.
-        if (m_emitStoppedOnCallback)
-            emit stopped();
+    if (serial != m_session || !m_sessionLive) {
+        qDebug() << "The end of an earlier tunnel session" << serial << "is ignored";
+        return;
     }
-    if (m_previousSessionEnding && m_liveSessions == 0) {
-        m_previousSessionEnding = false;
-        if (std::exchange(m_startQueued, false))
-            start();
-    }
+    m_sessionLive = false;
+    m_listenPort = 0;
+    const bool asked = std::exchange(m_stopping, false);
+    emit sessionEnded(serial, reason, detail);
+    if (asked && std::exchange(m_emitStoppedOnEnd, false))
+        emit stopped();
+    if (std::exchange(m_startQueued, false))
+        start();
 }
 
 template <typename Call>
@@ -267,5 +320,14 @@ void HollowwayAdapter::start_callback(unsigned short port)
 
 void HollowwayAdapter::stop_callback(unsigned short /*code*/)
 {
-    deliver([](HollowwayAdapter* adapter) { adapter->onStop(); });
+    // Every end, asked for or not, arrives with its serial through the end callback.
+}
+
+void HollowwayAdapter::session_end_callback(unsigned long session, hollowway_end_reason reason,
+                                            const char* detail)
+{
+    // The text is the library's only during this call.
+    const QString text = QString::fromUtf8(detail ? detail : "");
+    const quint64 serial = session;
+    deliver([serial, reason, text](HollowwayAdapter* adapter) { adapter->onSessionEnd(serial, reason, text); });
 }

@@ -56,6 +56,9 @@ public:
     virtual void showTrayMessage(const QString& title, const QString& text, MessageIcon icon,
                                  int durationMs) = 0;
     virtual void setStatus(HollowwayAdapter::Status status) = 0;
+    // Shows the encryption level (0 Standard, 1 High) without announcing it as the user's
+    // choice: a change the user did not confirm is taken back.
+    virtual void setEncryptionLevel(int level) = 0;
     // The connection as the user must see it, in every place it shows.
     virtual void setConnectionState(const ConnectionState& state) = 0;
     // The action goes into the tray's connection point menu; the presenter keeps owning it.

@@ -65,7 +65,6 @@ MainModel::MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, const Core::Servi
     connect(adapter, &HollowwayAdapter::started, this, &MainModel::processTunnelStarted);
     connect(adapter, &HollowwayAdapter::stopped, this, &MainModel::processTunnelStopped);
     connect(adapter, &HollowwayAdapter::statusChanged, this, &MainModel::statusChanged);
-    connect(adapter, &HollowwayAdapter::errorOccurred, this, &MainModel::processHollowwayAdapterError);
     connect(m_clientModel, &ClientModel::checkFileAssociations, this, &MainModel::registerFileType);
     connect(m_clientModel, &ClientModel::removeFileAssociations, this, &MainModel::unregisterFileType);
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -216,11 +215,13 @@ bool MainModel::checkStartPossibility()
     return true;
 }
 
-void MainModel::startClientWithSsh(ClientType type)
+bool MainModel::startClientWithSsh(ClientType type)
 {
     m_configType = Core::TorrentSettings::instance()->clientParams(type).configType;
-    if (startClient(type) && changeSshServerParams(m_serverParams))
-        HollowwayAdapter::instance()->start();
+    if (!startClient(type) || !changeSshServerParams(m_serverParams))
+        return false;
+    HollowwayAdapter::instance()->start();
+    return true;
 }
 
 bool MainModel::startProxy()
@@ -388,12 +389,6 @@ void MainModel::processTunnelStopped()
     m_running = false;
     m_builtinClientDelay.stop();
     emit clientStopped();
-}
-
-void MainModel::processHollowwayAdapterError()
-{
-    m_running = false;
-    emit errorOccurred(HollowwayAdapter::instance()->errorString());
 }
 
 void MainModel::changeConfigType(ClientType client, ConfigType config)

@@ -83,8 +83,9 @@ public:
     // Prepares an external client: stops it, puts the privacy settings in place and opens
     // them. True at once with the built-in client.
     bool startClient(Torrent::Client::ClientType type);
-    // Prepares the client, then starts the tunnel; the client starts once it is up.
-    void startClientWithSsh(Torrent::Client::ClientType type);
+    // Prepares the client, then starts the tunnel; the client starts once it is up. False
+    // (reported through errorOccurred()) when the client or the tunnel could not be started.
+    bool startClientWithSsh(Torrent::Client::ClientType type);
     // Starts the tunnel alone again, with the same server.
     bool startProxy();
     // Stops the tunnel; stopped() and then clientStopped() follow.
@@ -117,7 +118,6 @@ signals:
 public slots:
     void changeConfigType(Torrent::Client::ClientType client, Torrent::Client::ConfigType config);
     void processTunnelStopped();
-    void processHollowwayAdapterError();
     // Torrent files are not registered with the desktop on this platform.
     void registerFileType();
     void unregisterFileType();

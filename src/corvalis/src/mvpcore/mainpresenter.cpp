@@ -4,8 +4,10 @@
 #include "core/global.h"
 #include "core/servertablemodel.h"
 #include "core/usersettings.h"
+#include "mvpcore/accountrefresher.h"
 #include "mvpcore/clientpresenter.h"
 #include "mvpcore/connectionpresenter.h"
+#include "mvpcore/connectionstatepresenter.h"
 #include "mvpcore/generalsettingsmodel.h"
 #include "mvpcore/generalsettingspresenter.h"
 #include "mvpcore/helpmodel.h"
@@ -13,8 +15,10 @@
 #include "mvpcore/iconnectionview.h"
 #include "mvpcore/idialogs.h"
 #include "mvpcore/mainmodel.h"
+#include "mvpcore/serverlistrefresher.h"
 #include "mvpcore/settingsresetnotice.h"
 #include "mvpcore/statisticspresenter.h"
+#include "mvpcore/updatecheckschedule.h"
 #include "util/fs.h"
 
 #include <QAction>
@@ -22,9 +26,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTime>
+
+#include <utility>
 
 namespace MvpCore {
 
@@ -66,6 +69,7 @@ MainPresenter::Dependencies MainPresenter::Dependencies::system(IDialogs* dialog
     deps.clock = [] { return QDateTime::currentDateTime(); };
     deps.connectionProbes = ConnectionModel::Probes::system();
     deps.clientProbes = ClientModel::Probes::system();
+    deps.keeperProbes = ConnectionKeeper::Probes::system();
     return deps;
 }
 
@@ -78,20 +82,11 @@ MainPresenter::MainPresenter(IMainView* view, Dependencies dependencies, QObject
     : QObject(parent)
     , m_view(view)
     , m_deps(std::move(dependencies))
-    , m_network(new QNetworkAccessManager(this))
+    , m_serverList(new ServerListRefresher(m_deps.serviceApi, this))
+    , m_account(new AccountRefresher(m_deps.serviceApi, this))
 {
-    const auto singleShot = [this](const char* name) {
-        auto* timer = new QTimer(this);
-        timer->setSingleShot(true);
-        timer->setObjectName(QLatin1String(name));
-        return timer;
-    };
-    m_serverListTimer = singleShot("serverListTimer");
-    connect(m_serverListTimer, &QTimer::timeout, this, &MainPresenter::getServersList);
-    m_accountTimer = singleShot("accountTimer");
-    connect(m_accountTimer, &QTimer::timeout, this, &MainPresenter::getAccountInfo);
-    m_dailyCheckTimer = singleShot("dailyCheckTimer");
-    connect(m_dailyCheckTimer, &QTimer::timeout, this, &MainPresenter::checkUpdatesSilent);
+    connect(m_account, &AccountRefresher::accountUpdated, this, [this] { m_statisticsPresenter->updateView(); });
+    connect(m_account, &AccountRefresher::subscriptionInactive, this, &MainPresenter::showSubscriptionWarning);
 
     // 1. The model; it is deleted with this presenter, after the pages' presenters.
     m_model = new MainModel(m_deps.dialogs, m_deps.urlOpener, m_deps.serviceApi, m_deps.clientProbes);
@@ -99,15 +94,19 @@ MainPresenter::MainPresenter(IMainView* view, Dependencies dependencies, QObject
     getServersList();
     // 3. and 4.
     createPresenters();
+    ConnectionKeeper::Probes keeperProbes = m_deps.keeperProbes;
+    keeperProbes.serviceApi = m_deps.serviceApi;
+    m_keeper = new ConnectionKeeper(m_model, m_connectionPresenter->model(), std::move(keeperProbes), this);
     // 5.
     connectModelView();
-    connect(m_model, &MainModel::statusChanged, this, &MainPresenter::changeStatus);
-    connect(m_model, &MainModel::clientStarted, this, &MainPresenter::processStartClient);
-    connect(m_model, &MainModel::clientStopped, this, &MainPresenter::processRestartClient);
     connect(m_model, &MainModel::errorOccurred, this, &MainPresenter::processError);
+    connect(m_keeper, &ConnectionKeeper::serverChosen, this, &MainPresenter::showChosenServer);
+    connect(m_keeper, &ConnectionKeeper::notice, this, &MainPresenter::processMessage);
     // 6.
     m_view->setAskBeforeQuit(appSettings()->miscParams().closeDialogAlwaysAsk);
     m_view->setAppName(Core::Global().appName());
+    m_connectionState = new ConnectionStatePresenter(m_view, m_deps.dialogs, m_keeper, this);
+    m_connectionState->show(m_keeper->state());
     // 7.
     createConnectionPoints();
     updateView();
@@ -120,15 +119,18 @@ MainPresenter::MainPresenter(IMainView* view, Dependencies dependencies, QObject
     connect(m_serverRefreshTimer, &QTimer::timeout, this, &MainPresenter::refreshServerTable);
     m_serverRefreshTimer->start(serverRefreshIntervalMs);
     showUpdateMessage();
-    checkUpdates();
+    m_updateChecks = new UpdateCheckSchedule(m_helpPresenter->model(), m_generalSettingsPresenter->model(),
+                                             m_deps.clock, this);
+    m_updateChecks->start(m_deps.arguments);
     removeBackup();
     checkFirstRunWizard();
 }
 
 MainPresenter::~MainPresenter()
 {
-    m_model->stopProxy();
-    delete m_autoStartTimer;
+    // Exit is a deliberate stop: the tunnel ends and nothing is said or retried.
+    delete m_keeper;
+    m_keeper = nullptr;
     delete m_serverRefreshTimer;
     delete m_statisticsPresenter;
     delete m_helpPresenter;
@@ -184,10 +186,14 @@ void MainPresenter::connectModelView()
     connect(view, &MainViewSignals::closeDialogAlwaysAskChanged, this, &MainPresenter::processCloseDialogChanged);
     connect(view, &MainViewSignals::userAccountUpdated, this, &MainPresenter::processUserAccountUpdate);
     connect(view, &MainViewSignals::encModeChanged, this, &MainPresenter::processEncMode);
+    connect(view, &MainViewSignals::disconnectTriggered, m_keeper, &ConnectionKeeper::userDisconnect);
+    connect(view, &MainViewSignals::connectTriggered, this, [this] {
+        // Nothing to connect with before the sign-in and the wizard.
+        if (hasSshCredentials() && wizardCompleted())
+            m_keeper->userConnect();
+    });
     connect(m_connectionPresenter, &ConnectionPresenter::cancelPressed, this, &MainPresenter::processCancelAction);
     connect(m_connectionPresenter, &ConnectionPresenter::applyPressed, this, &MainPresenter::processApplyAction);
-    connect(m_connectionPresenter->model(), &ConnectionModel::serverStatus, this,
-            &MainPresenter::processServerStatus);
 }
 
 void MainPresenter::createConnectionPoints()
@@ -224,37 +230,6 @@ void MainPresenter::showUpdateMessage()
         && args.at(1) == QLatin1String("-u"))
         showTrayMessage(tr("Notification"), tr("Corvalis updated to version %1").arg(args.at(2)),
                         IMainView::Information);
-}
-
-int MainPresenter::minutesUntilDailyCheck(const QTime& now)
-{
-    int minutes = dailyCheckMinuteOfDay - (now.hour() * 60 + now.minute());
-    if (minutes <= 0)
-        minutes += 24 * 60;
-    return minutes;
-}
-
-void MainPresenter::scheduleDailyCheck()
-{
-    if (m_generalSettingsPresenter->model()->updateMode() == GeneralSettingsModel::DisableUpdate)
-        return;
-    m_dailyCheckTimer->start(minutesUntilDailyCheck(m_deps.clock().time()) * 60000);
-}
-
-void MainPresenter::checkUpdates()
-{
-    scheduleDailyCheck();
-    // Started by the updater without an update: it has just checked.
-    const QStringList& args = m_deps.arguments;
-    if (args.size() == 2 && args.at(1) == QLatin1String("-wu"))
-        return;
-    m_helpPresenter->model()->updateApp(true);
-}
-
-void MainPresenter::checkUpdatesSilent()
-{
-    scheduleDailyCheck();
-    m_helpPresenter->model()->updateApp(true);
 }
 
 void MainPresenter::removeBackup()
@@ -297,143 +272,24 @@ void MainPresenter::processServerSelection()
     if (!hasSshCredentials() || account.qvLogin.isEmpty() || account.qvPassword.isEmpty()
         || !wizardCompleted())
         return;
-    ConnectionModel* connection = m_connectionPresenter->model();
-    switch (connection->serverSelection()) {
-    case ConnectionModel::AskAtStartup: {
-        m_selectingServer = true;
-        IConnectionView* page = m_view->connectionView();
-        page->setProxyStarted(false);
-        m_connectionPresenter->setSelectingServer();
-        page->enableServerCombobox();
-        m_view->setCurrentInlay(IMainView::ConnectionInlay);
-        m_view->show();
+    if (m_connectionPresenter->model()->serverSelection() != ConnectionModel::AskAtStartup) {
+        m_keeper->startWithStoredChoice();
         return;
     }
-    case ConnectionModel::Manual: {
-        const int row = appSettings()->connectionParams().serverRow;
-        if (row < 0) {
-            qWarning() << "Invalid server row index";
-            return;
-        }
-        startClient(row);
-        return;
-    }
-    default:
-        m_autoStartPending = true;
-        if (!m_autoStartTimer) {
-            m_autoStartTimer = new QTimer;
-            connect(m_autoStartTimer, &QTimer::timeout, this, &MainPresenter::tryAutoStart);
-        }
-        m_autoStartTimer->start(autoStartIntervalMs);
-        // Latencies measured earlier (at the program's start, before a sign-in or the
-        // wizard) choose the server now; the ticks only wait for measurements still out.
-        tryAutoStart();
-        return;
-    }
+    m_selectingServer = true;
+    IConnectionView* page = m_view->connectionView();
+    page->setProxyStarted(false);
+    m_connectionPresenter->setSelectingServer();
+    page->enableServerCombobox();
+    m_view->setCurrentInlay(IMainView::ConnectionInlay);
+    m_view->show();
 }
 
-void MainPresenter::tryAutoStart()
+void MainPresenter::showChosenServer(int row)
 {
-    if (!m_autoStartPending)
-        return;
-    const ConnectionModel* connection = m_connectionPresenter->model();
-    const Core::ServerTableModel* table = connection->serverTableModel();
-    // A latency of -1 is a server still being measured, or one that did not answer. Nothing
-    // starts while a measurement may still come in; once none can, the fastest of the servers
-    // that answered is chosen, so one unreachable server cannot hold the start back for ever.
-    const bool measuring = connection->hasPendingMeasurements();
-    int chosen = -1;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const int lag = table->at(row).lag;
-        if (lag < 0) {
-            if (measuring)
-                return;
-            continue;
-        }
-        if (chosen < 0 || lag < table->at(chosen).lag)
-            chosen = row;
-    }
-    if (chosen < 0)
-        return;
-    m_autoStartPending = false;
-    m_autoStartTimer->stop();
-    startClient(chosen);
-}
-
-bool MainPresenter::startClient(int row)
-{
-    if (row < 0) {
-        qWarning().noquote() << "MainPresenter::startClient() : Invalid server row" << row;
-        return false;
-    }
-    const Core::ServerTableModel* table = m_connectionPresenter->model()->serverTableModel();
-    if (row >= table->rowCount()) {
-        qWarning().noquote() << "MainPresenter::startClient() : Invalid server row" << row;
-        return false;
-    }
-    ApplicationSettings::ConnectionParams connection = appSettings()->connectionParams();
-    if (row != connection.serverRow) {
-        connection.serverRow = row;
-        appSettings()->setConnectionParams(connection);
-        writeAppSettings("the server row");
-    }
-    const Core::ServerTableModel::ServerInfo server = table->at(row);
-    MainModel::SshServerParams params;
-    params.host = server.host;
-    params.port = server.port;
-    params.proxyPort = server.proxyPort;
-    params.maxSessions = server.maxSessions;
-    params.login = server.login;
-    params.password = server.password;
-    if (params.login.isEmpty() || params.password.isEmpty()) {
-        const UserSettings::Account account = UserSettings::instance()->account();
-        params.login = account.login;
-        params.password = account.password;
-    }
-    m_model->setSshServerParams(params);
-    if (wizardCompleted()) {
-        const Torrent::Client::ClientType type = m_model->clientModel()->clientType();
-        if (appSettings()->generalParams().useTunnel) {
-            m_model->startClientWithSsh(type);
-        } else {
-            // No tunnel: the client goes straight to the server's own proxy.
-            m_model->startClient(type);
-            m_model->processTunnelStarted(0, 0);
-        }
-        setCheckedAction(row);
-    }
+    setCheckedAction(row);
+    m_view->connectionView()->setCurrentServerRow(row);
     getAccountInfo();
-    return true;
-}
-
-void MainPresenter::changeStatus(HollowwayAdapter::Status status)
-{
-    m_view->setStatus(status);
-    const ApplicationSettings::GeneralParams general = appSettings()->generalParams();
-    if (!general.showTrayNotifications)
-        return;
-    switch (status) {
-    case HollowwayAdapter::Connected:
-        showTrayMessage(tr("Connection established"),
-                        tr("Corvalis has connected to the server successfully!"), IMainView::Information);
-        break;
-    case HollowwayAdapter::Connecting:
-        showTrayMessage(tr("Connecting..."), tr("Corvalis is connecting to the server..."),
-                        IMainView::Information);
-        break;
-    case HollowwayAdapter::Disconnected:
-        if (general.showConnectionErrors)
-            showTrayMessage(tr("Connection closed"), tr("Corvalis disconnected from the server."),
-                            IMainView::Information);
-        break;
-    default:
-        break;
-    }
-}
-
-void MainPresenter::processServerStatus(bool pinged)
-{
-    m_view->setStatus(pinged ? HollowwayAdapter::Connected : HollowwayAdapter::Disconnected);
 }
 
 void MainPresenter::showTrayMessage(const QString& title, const QString& text, IMainView::MessageIcon icon)
@@ -454,81 +310,20 @@ void MainPresenter::processMessage(const QString& text)
         showTrayMessage(tr("Notification"), text, IMainView::Information);
 }
 
-void MainPresenter::processStartClient()
-{
-    qDebug() << "Torrent client started with SSH!";
-}
-
-void MainPresenter::processRestartClient()
-{
-    // After a logout there is no account to connect with: the tunnel stays down and the
-    // built-in client stays paused until the user logs in again.
-    if (!hasSshCredentials()) {
-        qDebug() << "No SSH credentials; the tunnel is not started again";
-        if (appSettings()->generalParams().useBuiltinClient)
-            m_model->clientModel()->disableTorrentClient();
-        return;
-    }
-    qDebug() << "Torrent client restarted with SSH!";
-    if (!m_model->startProxy())
-        qDebug() << "checkManualStart() : error invoking startProxy()";
-}
-
 void MainPresenter::getServersList()
 {
-    QNetworkReply* reply = Core::ServiceApi::send(m_network, m_deps.serviceApi.serversRequest());
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { serversRequestFinished(reply); });
-}
-
-void MainPresenter::serversRequestFinished(QNetworkReply* reply)
-{
-    reply->deleteLater();
-    // Every outcome asks again in four hours; a failure stays silent until then.
-    m_serverListTimer->start(serviceRefreshIntervalMs);
-    if (reply->error() != QNetworkReply::NoError) {
-        qWarning() << "Server list request failed:" << reply->errorString();
-        return;
-    }
-    const QList<UserSettings::Server> servers = Core::ServiceApi::readServers(reply);
-    if (servers.isEmpty())
-        return;
-    UserSettings* settings = UserSettings::instance();
-    settings->setServerList(servers);
-    if (!settings->write())
-        qWarning() << "Unable to save the server list:" << settings->errorString();
+    m_serverList->refresh();
 }
 
 void MainPresenter::getAccountInfo()
 {
-    const UserSettings::Account account = UserSettings::instance()->account();
-    if (account.qvLogin.isEmpty() || account.qvPassword.isEmpty()) {
-        m_accountTimer->start(serviceRefreshIntervalMs);
-        return;
-    }
-    const ApplicationSettings::ClientParams client = appSettings()->clientParams();
-    const Core::ServiceApi::Request request = m_deps.serviceApi.accountRequest(
-        account.qvLogin, account.qvPassword, appSettings()->generalParams().useTunnel,
-        Core::ServiceApi::clientId(client.wizardCompleted, client.selectedClient));
-    QNetworkReply* reply = Core::ServiceApi::send(m_network, request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { loginRequestFinished(reply); });
+    m_account->refresh();
 }
 
-void MainPresenter::loginRequestFinished(QNetworkReply* reply)
+void MainPresenter::showSubscriptionWarning()
 {
-    reply->deleteLater();
-    m_accountTimer->start(serviceRefreshIntervalMs);
-    if (reply->error() != QNetworkReply::NoError)
-        return;
-    const Core::ServiceApi::LoginReply login = Core::ServiceApi::readLogin(reply);
-    if (!login.succeeded())
-        return;
-    if (login.subscription == QLatin1String("0"))
-        m_deps.dialogs->warning(m_view->viewSignals(), tr("Warning"),
-                                tr("Please activate your subscription on ") + m_deps.serviceApi.baseUrl().host());
-    UserSettings* settings = UserSettings::instance();
-    settings->setAuthKey(login.authKey);
-    settings->setSubscriptions(login.newSubscriptionRecords());
-    m_statisticsPresenter->updateView();
+    m_deps.dialogs->warning(m_view->viewSignals(), tr("Warning"),
+                            tr("Please activate your subscription on ") + m_deps.serviceApi.baseUrl().host());
 }
 
 void MainPresenter::processActionTriggered(QAction* action)
@@ -543,35 +338,58 @@ void MainPresenter::processActionTriggered(QAction* action)
 
 void MainPresenter::processActionTriggered(int index)
 {
-    ApplicationSettings::MiscParams misc = appSettings()->miscParams();
-    if (misc.clientRestartDialogAlwaysAsk) {
-        IDialogs::ClientRestartRequest request;
-        request.parent = m_view->viewSignals();
-        request.title = Core::Global().appName();
-        request.clientName = Torrent::Client::clientNameString(m_model->clientType());
-        request.builtinClient = appSettings()->generalParams().useBuiltinClient;
-        request.alwaysAsk = true;
-        const IDialogs::ClientRestartAnswer answer = m_deps.dialogs->askClientRestart(request);
-        if (answer.outcome == IDialogs::ClientRestartAnswer::AlreadyOpen)
-            return;
-        if (answer.outcome == IDialogs::ClientRestartAnswer::Rejected) {
-            // The menu shows the server in use again.
-            setCheckedAction(m_view->connectionView()->currentServerRow());
-            return;
-        }
-        if (!answer.alwaysAsk) {
-            misc.clientRestartDialogAlwaysAsk = false;
-            appSettings()->setMiscParams(misc);
-            writeAppSettings("the restart question");
-        }
+    // Through the tunnel every client points at the local port whatever the server: only the
+    // tunnel moves. Without it the client itself must go to the new server's proxy.
+    const bool restart = !appSettings()->generalParams().useTunnel;
+    if (restart && !confirmClientRestart()) {
+        // The menu shows the server in use again.
+        setCheckedAction(m_view->connectionView()->currentServerRow());
+        return;
     }
-    m_view->setCurrentInlay(IMainView::ConnectionInlay);
+    chooseServerByHand(index);
+    if (restart) {
+        restartClientWithPages();
+        return;
+    }
+    applyPages();
+    m_keeper->connectTo(index);
+}
+
+void MainPresenter::chooseServerByHand(int row)
+{
     IConnectionView* page = m_view->connectionView();
     page->setServerSelection(ConnectionModel::Manual);
-    page->setCurrentServerRow(index);
+    page->setCurrentServerRow(row);
     m_connectionPresenter->updateModel();
+}
+
+void MainPresenter::restartClientWithPages()
+{
+    m_view->setCurrentInlay(IMainView::ConnectionInlay);
     applyPages();
     m_clientPresenter->processClientSelecting();
+}
+
+bool MainPresenter::confirmClientRestart()
+{
+    ApplicationSettings::MiscParams misc = appSettings()->miscParams();
+    if (!misc.clientRestartDialogAlwaysAsk)
+        return true;
+    IDialogs::ClientRestartRequest request;
+    request.parent = m_view->viewSignals();
+    request.title = Core::Global().appName();
+    request.clientName = Torrent::Client::clientNameString(m_model->clientType());
+    request.builtinClient = appSettings()->generalParams().useBuiltinClient;
+    request.alwaysAsk = true;
+    const IDialogs::ClientRestartAnswer answer = m_deps.dialogs->askClientRestart(request);
+    if (answer.outcome != IDialogs::ClientRestartAnswer::Accepted)
+        return false;
+    if (!answer.alwaysAsk) {
+        misc.clientRestartDialogAlwaysAsk = false;
+        appSettings()->setMiscParams(misc);
+        writeAppSettings("the restart question");
+    }
+    return true;
 }
 
 void MainPresenter::applyPages()
@@ -613,7 +431,7 @@ void MainPresenter::checkStartAtStartup()
     }
     m_selectingServer = false;
     m_view->connectionView()->setServerTableEnabled(false);
-    startClient(row);
+    m_keeper->connectTo(row);
 }
 
 void MainPresenter::processOkAction()
@@ -642,7 +460,8 @@ void MainPresenter::refreshServerTable()
 
 void MainPresenter::processUserAccountUpdate()
 {
-    m_model->stopProxy();
+    // Signed out, or signed in anew: whatever ran belongs to the account before.
+    m_keeper->signOut();
     const bool credentials = hasSshCredentials();
     if (credentials)
         processServerSelection();
@@ -665,10 +484,16 @@ void MainPresenter::processEncMode(int index)
     const bool useTunnel = index == 1;
     if (general.useTunnel == useTunnel)
         return;
+    // The level is stored only once the user agreed to the restart it needs.
+    if (!confirmClientRestart()) {
+        m_view->setEncryptionLevel(general.useTunnel ? 1 : 0);
+        return;
+    }
     general.useTunnel = useTunnel;
     appSettings()->setGeneralParams(general);
     writeAppSettings("the encryption level");
-    processActionTriggered(appSettings()->connectionParams().serverRow);
+    chooseServerByHand(appSettings()->connectionParams().serverRow);
+    restartClientWithPages();
 }
 
 void MainPresenter::processCloseDialogChanged(bool isAlwaysAsk)
@@ -708,7 +533,8 @@ void MainPresenter::showWindow()
 
 void MainPresenter::checkTunnelForBuiltInClient()
 {
-    if (!m_model->isRunning())
+    const ConnectionState::Phase phase = m_keeper->state().phase;
+    if (phase == ConnectionState::Disconnected || phase == ConnectionState::Stopped)
         processServerSelection();
     m_model->clientModel()->setMainModel(m_model);
     checkFirstRunWizard();

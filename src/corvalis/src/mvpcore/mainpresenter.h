@@ -2,8 +2,8 @@
 
 #include "core/serviceapi.h"
 #include "mvpcore/clientmodel.h"
+#include "mvpcore/connectionkeeper.h"
 #include "mvpcore/connectionmodel.h"
-#include "mvpcore/hollowwayadapter.h"
 #include "mvpcore/imainview.h"
 #include "mvpcore/presenter.h"
 
@@ -17,26 +17,29 @@
 
 class QAction;
 class QActionGroup;
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTime;
 
 namespace MvpCore {
 
+class AccountRefresher;
 class ClientPresenter;
 class ConnectionPresenter;
+class ConnectionStatePresenter;
 class GeneralSettingsPresenter;
 class HelpPresenter;
 class IDialogs;
 class IUrlOpener;
 class MainModel;
+class ServerListRefresher;
 class StatisticsPresenter;
+class UpdateCheckSchedule;
 
-// The controller of the main window. It creates the main model and the five page presenters,
-// runs the start-up flow (server list, greeting, choice of the server and the automatic
-// start, update check, clean-up, arrangement of the pages), follows the tunnel's status,
-// keeps the server list and the account fresh, and carries out the connection point menu and
-// the Apply, OK and Cancel buttons.
+// The controller of the main window. It creates the main model, the connection keeper and the
+// five page presenters, runs the start-up flow (server list, greeting, the start of the
+// connection, update check, clean-up, arrangement of the pages), shows the keeper's state of
+// the connection in the window and the tray, keeps the server list and the account fresh,
+// and carries out the connection point menu, Connect and Disconnect, and the Apply, OK and
+// Cancel buttons. What the connection does lives in the keeper; this class only renders it
+// and forwards the user's intents.
 class MainPresenter : public QObject, public Presenter
 {
     Q_OBJECT
@@ -53,15 +56,14 @@ public:
         std::function<QDateTime()> clock; // local time, for the daily check
         ConnectionModel::Probes connectionProbes;
         ClientModel::Probes clientProbes;
+        // The keeper's serviceApi is set from serviceApi above.
+        ConnectionKeeper::Probes keeperProbes;
 
         static Dependencies system(IDialogs* dialogs, IUrlOpener* urlOpener);
     };
 
     static constexpr int trayMessageMs = 10000;
-    static constexpr int autoStartIntervalMs = 500;
     static constexpr int serverRefreshIntervalMs = 10000;
-    static constexpr int serviceRefreshIntervalMs = 14400000; // four hours
-    static constexpr int dailyCheckMinuteOfDay = 21 * 60;
 
     MainPresenter(IMainView* view, IDialogs* dialogs, IUrlOpener* urlOpener,
                   QObject* parent = nullptr);
@@ -71,6 +73,7 @@ public:
     ~MainPresenter() override;
 
     MainModel* model() const { return m_model; }
+    ConnectionKeeper* keeper() const { return m_keeper; }
     IMainView* view() const { return m_view; }
     ConnectionPresenter* connectionPresenter() const { return m_connectionPresenter; }
     ClientPresenter* clientPresenter() const { return m_clientPresenter; }
@@ -79,16 +82,10 @@ public:
     StatisticsPresenter* statisticsPresenter() const { return m_statisticsPresenter; }
     QActionGroup* connectionPoints() const { return m_connectionPoints; }
     bool isSelectingServer() const { return m_selectingServer; }
-    bool isAutoStartPending() const { return m_autoStartPending; }
+    bool isAutoStartPending() const { return m_keeper->isAutoStartPending(); }
 
     // Hands a torrent file to the built-in client.
     void openFile(const QString& path);
-    // Starts with the server of the table's row: prepares the client and starts the tunnel
-    // (or points the client at the server's own proxy).
-    bool startClient(int row);
-
-    // Minutes from `now` to the next 21:00; 1440 at 21:00 itself.
-    static int minutesUntilDailyCheck(const QTime& now);
 
     void updateModel() override;
     void updateView() override;
@@ -101,9 +98,9 @@ signals:
     void addMagnetUri(const QString& uri);
 
 public slots:
-    void changeStatus(HollowwayAdapter::Status status);
     void processActionTriggered(QAction* action);
-    // The connection point at `index` of the menu: asks, stores it and restarts.
+    // The connection point at `index` of the menu: stores it and connects there; when the
+    // client must restart for it (no tunnel), asks first and restarts the program.
     void processActionTriggered(int index);
     void processApplyAction();
     void processCancelAction();
@@ -113,20 +110,15 @@ public slots:
     void processMessage(const QString& text);
     void processOkAction();
     void processRandomActionToggle(bool checked);
-    void processStartClient();
-    void processRestartClient();
     void processSupportAction();
     void refreshServerTable();
-    void tryAutoStart();
     void processUserAccountUpdate();
-    void checkUpdatesSilent();
     void showWindow();
     void checkTunnelForBuiltInClient();
-    void loginRequestFinished(QNetworkReply* reply);
-    void serversRequestFinished(QNetworkReply* reply);
+    // The encryption level: 0 Standard, 1 High. The client restarts for it: asked first;
+    // a "no" leaves the level as it was.
     void processEncMode(int index);
     void processUnlinkClient();
-    void processServerStatus(bool pinged);
     void getServersList();
     void getAccountInfo();
 
@@ -135,18 +127,27 @@ private:
     void createConnectionPoints();
     void greetOnFirstRun();
     void showUpdateMessage();
-    void checkUpdates();
-    void scheduleDailyCheck();
     void removeBackup();
     void checkFirstRunWizard();
     void processServerSelection();
     void checkStartAtStartup();
     void applyPages();
     void setCheckedAction(int row);
+    void showChosenServer(int row);
+    // The restart question of a change that restarts the client; false: the user said no.
+    bool confirmClientRestart();
+    // The connection page as a choice of the server at `row` by hand.
+    void chooseServerByHand(int row);
+    // Stores the pages and restarts the program with the client, for a change the running
+    // client cannot follow.
+    void restartClientWithPages();
+    void showSubscriptionWarning();
     Presenter* presenter(IMainView::Inlay inlay) const;
     void showTrayMessage(const QString& title, const QString& text, IMainView::MessageIcon icon);
 
     MainModel* m_model = nullptr;
+    ConnectionKeeper* m_keeper = nullptr;
+    ConnectionStatePresenter* m_connectionState = nullptr;
     IMainView* m_view = nullptr;
     Dependencies m_deps;
     QMap<IMainView::Inlay, Presenter*> m_presenters;
@@ -156,15 +157,11 @@ private:
     HelpPresenter* m_helpPresenter = nullptr;
     StatisticsPresenter* m_statisticsPresenter = nullptr;
     QActionGroup* m_connectionPoints = nullptr;
-    QNetworkAccessManager* m_network = nullptr;
+    ServerListRefresher* m_serverList = nullptr;
+    AccountRefresher* m_account = nullptr;
     QTimer* m_serverRefreshTimer = nullptr;
-    QTimer* m_autoStartTimer = nullptr;
-    // Single-shot: the next server list, account and daily update check.
-    QTimer* m_serverListTimer = nullptr;
-    QTimer* m_accountTimer = nullptr;
-    QTimer* m_dailyCheckTimer = nullptr;
+    UpdateCheckSchedule* m_updateChecks = nullptr;
     bool m_selectingServer = false;
-    bool m_autoStartPending = false;
 };
 
 } // namespace MvpCore

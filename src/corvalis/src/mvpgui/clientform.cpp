@@ -293,7 +293,8 @@ void ClientForm::initTorrentsTable()
     setFirstColumnWidth(ui.informationTableView, 150);
     setFirstColumnWidth(ui.filesTableView, 450);
     setFirstColumnWidth(ui.peersTableView, 150);
-    setFirstColumnWidth(ui.trackersTableView, 150);
+    // A tracker's address beside what became of it (its status column).
+    setFirstColumnWidth(ui.trackersTableView, 450);
 }
 
 void ClientForm::initTable(QTableView* view)

@@ -29,6 +29,9 @@ MainTrayIcon::MainTrayIcon(QObject* parent)
     , m_menu(std::make_unique<QMenu>())
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
+    m_connectAction = addAction(m_menu.get(), "connectAction", &MainTrayIcon::connectTriggered);
+    m_disconnectAction = addAction(m_menu.get(), "disconnectAction", &MainTrayIcon::disconnectTriggered);
+    m_menu->addSeparator();
     m_settingsAction = addAction(m_menu.get(), "settingsAction", &MainTrayIcon::settingsTriggered);
     m_connectionPoints = m_menu->addMenu(QString());
     m_connectionPoints->setObjectName(QStringLiteral("connectionPointMenu"));
@@ -43,12 +46,12 @@ MainTrayIcon::MainTrayIcon(QObject* parent)
     retranslate();
     setContextMenu(m_menu.get());
 
-    m_statusIcons.insert(HollowwayAdapter::Disconnected,
-                         QIcon(QStringLiteral(":/trayicons/disconnected_icon.png")));
-    m_statusIcons.insert(HollowwayAdapter::Connecting,
-                         QIcon(QStringLiteral(":/trayicons/connecting_icon.png")));
-    m_statusIcons.insert(HollowwayAdapter::Connected,
-                         QIcon(QStringLiteral(":/trayicons/connected_icon.png")));
+    m_pictures.insert(ConnectionTone::Unprotected, QIcon(QStringLiteral(":/trayicons/disconnected_icon.png")));
+    m_pictures.insert(ConnectionTone::Connecting, QIcon(QStringLiteral(":/trayicons/connecting_icon.png")));
+    m_pictures.insert(ConnectionTone::Protected, QIcon(QStringLiteral(":/trayicons/connected_icon.png")));
+    m_pictures.insert(ConnectionTone::Alarm, QIcon(QStringLiteral(":/trayicons/alarm_icon.png")));
+    setIcon(m_pictures.value(m_tone));
+    setConnectionActionsEnabled(false, false);
 }
 
 MainTrayIcon::~MainTrayIcon() = default;
@@ -64,6 +67,8 @@ QAction* MainTrayIcon::addAction(QMenu* menu, const char* objectName,
 
 void MainTrayIcon::retranslate()
 {
+    m_connectAction->setText(windowText("Connect"));
+    m_disconnectAction->setText(windowText("Disconnect"));
     m_settingsAction->setText(windowText("Settings"));
     m_connectionPoints->setTitle(windowText("Co&nnection Point"));
     m_accountAction->setText(windowText("My account"));
@@ -74,13 +79,18 @@ void MainTrayIcon::retranslate()
     m_exitAction->setText(windowText("Exit"));
 }
 
-bool MainTrayIcon::setStatus(HollowwayAdapter::Status status)
+void MainTrayIcon::showTone(ConnectionTone tone)
 {
-    const auto found = m_statusIcons.constFind(status);
-    if (found == m_statusIcons.cend())
-        return false;
-    setIcon(*found);
-    return true;
+    if (tone == m_tone)
+        return;
+    m_tone = tone;
+    setIcon(m_pictures.value(tone));
+}
+
+void MainTrayIcon::setConnectionActionsEnabled(bool connect, bool disconnect)
+{
+    m_connectAction->setEnabled(connect);
+    m_disconnectAction->setEnabled(disconnect);
 }
 
 void MainTrayIcon::addConnectionPoint(QAction* action)

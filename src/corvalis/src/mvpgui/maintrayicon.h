@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mvpcore/hollowwayadapter.h"
+#include "mvpgui/connectiontone.h"
 
 #include <QIcon>
 #include <QMap>
@@ -13,10 +13,11 @@ class QMenu;
 
 namespace MvpGui {
 
-// The program's icon in the system tray: one picture per tunnel status, and its menu, in this
-// order: Settings, "Co&nnection Point" (the servers, filled by the main presenter), My
-// account, a separator, Help (FAQ, Visit support page), About, Exit. The menu's actions are
-// only announced; the main window decides what they do.
+// The program's icon in the system tray: one picture per tone of the connection's state, and
+// its menu, in this order: Connect, Disconnect, a separator, Settings, "Co&nnection Point"
+// (the servers, filled by the main presenter), My account, a separator, Help (FAQ, Visit
+// support page), About, Exit. The menu's actions are only announced; the main window decides
+// what they do and when Connect and Disconnect may be chosen.
 class MainTrayIcon : public QSystemTrayIcon
 {
     Q_OBJECT
@@ -25,8 +26,9 @@ public:
     explicit MainTrayIcon(QObject* parent = nullptr);
     ~MainTrayIcon() override;
 
-    // Shows the status's picture. False, with nothing changed, for a status that has none.
-    bool setStatus(HollowwayAdapter::Status status);
+    void showTone(ConnectionTone tone);
+    ConnectionTone tone() const { return m_tone; }
+    void setConnectionActionsEnabled(bool connect, bool disconnect);
 
     // Appends a server to the connection point menu. Server names come from the service and
     // are shown as they are: an ampersand in one is no shortcut marker (the action's text is
@@ -40,6 +42,8 @@ public:
     void retranslate();
 
 signals:
+    void connectTriggered();
+    void disconnectTriggered();
     void settingsTriggered();
     void accountTriggered();
     void aboutTriggered();
@@ -54,13 +58,16 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QMenu* m_connectionPoints = nullptr;
     QMenu* m_help = nullptr;
+    QAction* m_connectAction = nullptr;
+    QAction* m_disconnectAction = nullptr;
     QAction* m_settingsAction = nullptr;
     QAction* m_accountAction = nullptr;
     QAction* m_faqAction = nullptr;
     QAction* m_supportAction = nullptr;
     QAction* m_aboutAction = nullptr;
     QAction* m_exitAction = nullptr;
-    QMap<HollowwayAdapter::Status, QIcon> m_statusIcons;
+    QMap<ConnectionTone, QIcon> m_pictures;
+    ConnectionTone m_tone = ConnectionTone::Unprotected;
 };
 
 } // namespace MvpGui

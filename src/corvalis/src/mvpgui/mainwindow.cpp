@@ -11,6 +11,7 @@
 #include "mvpgui/helpform.h"
 #include "mvpgui/loginform.h"
 #include "mvpgui/maintrayicon.h"
+#include "mvpgui/statuspill.h"
 #include "mvpgui/statisticsform.h"
 #include "torrent/client/clientkind.h"
 #include "util/graphics/graphics.h"
@@ -83,8 +84,6 @@ MainWindow::MainWindow(const Dependencies& dependencies, QWidget* parent)
 
     // The widgets' first state. The encryption level shows the setting; only the user's
     // choices afterwards are checked and announced.
-    ui.connectedWidget->hide();
-    ui.disconnectedWidget->hide();
     ui.statisticsButton->setChecked(true);
     ui.comboBox->setCurrentIndex(m_deps.appSettings->generalParams().useTunnel ? 1 : 0);
     connect(ui.comboBox, &QComboBox::currentIndexChanged, this,
@@ -171,7 +170,9 @@ void MainWindow::setupTray()
 {
     m_tray = new MainTrayIcon(this);
     m_tray->setObjectName(QStringLiteral("trayIcon"));
-    m_tray->setToolTip(m_appName);
+    connect(m_tray, &MainTrayIcon::connectTriggered, &m_viewSignals, &MvpCore::MainViewSignals::connectTriggered);
+    connect(m_tray, &MainTrayIcon::disconnectTriggered, &m_viewSignals,
+            &MvpCore::MainViewSignals::disconnectTriggered);
     connect(m_tray, &MainTrayIcon::settingsTriggered, this, &MainWindow::openSettingsDialog);
     connect(m_tray, &MainTrayIcon::accountTriggered, this, &MainWindow::openStatisticsDialog);
     connect(m_tray, &MainTrayIcon::aboutTriggered, this, &MainWindow::openAboutDialog);
@@ -180,7 +181,7 @@ void MainWindow::setupTray()
             &MvpCore::HelpViewSignals::faqLinkActivated);
     connect(m_tray, &MainTrayIcon::supportPageTriggered, m_helpPage->viewSignals(),
             &MvpCore::HelpViewSignals::supportLinkActivated);
-    setStatus(HollowwayAdapter::Disconnected);
+    setConnectionState(MvpCore::ConnectionState());
     connect(m_tray, &QSystemTrayIcon::activated, this, &MainWindow::processTrayIconActivating);
     m_tray->show();
 }
@@ -204,6 +205,7 @@ void MainWindow::showAccountState(bool complete)
 void MainWindow::processUserSettings()
 {
     showAccountState(accountComplete());
+    updateConnectionActions();
     emit m_viewSignals.userAccountUpdated();
 }
 
@@ -310,7 +312,7 @@ void MainWindow::setAskBeforeQuit(bool ask)
 void MainWindow::setAppName(const QString& name)
 {
     m_appName = name;
-    m_tray->setToolTip(name);
+    m_tray->setToolTip(MvpCore::ConnectionStateText::toolTip(m_connectionState, m_appName));
 }
 
 void MainWindow::showTrayMessage(const QString& title, const QString& text, MessageIcon icon,
@@ -323,21 +325,44 @@ void MainWindow::showTrayMessage(const QString& title, const QString& text, Mess
 
 void MainWindow::setStatus(HollowwayAdapter::Status status)
 {
-    if (!m_tray->setStatus(status)) {
-        qCritical().noquote()
-            << QStringLiteral("Status map not contains status #%1").arg(int(status));
+    // The tunnel's own status, shown as the connection's state it amounts to.
+    MvpCore::ConnectionState state;
+    switch (status) {
+    case HollowwayAdapter::Disconnected: state.phase = MvpCore::ConnectionState::Disconnected; break;
+    case HollowwayAdapter::Connecting: state.phase = MvpCore::ConnectionState::Connecting; break;
+    case HollowwayAdapter::Connected: state.phase = MvpCore::ConnectionState::Protected; break;
+    default:
+        qCritical().noquote() << QStringLiteral("Status map not contains status #%1").arg(int(status));
         return;
     }
-    if (m_deps.appSettings->generalParams().useTunnel) {
-        ui.connectedWidget->setVisible(status == HollowwayAdapter::Connected);
-        ui.disconnectedWidget->setVisible(status != HollowwayAdapter::Connected);
-    }
+    setConnectionState(state);
+}
+
+void MainWindow::setEncryptionLevel(int level)
+{
+    const QSignalBlocker quiet(ui.comboBox);
+    ui.comboBox->setCurrentIndex(level);
 }
 
 void MainWindow::setConnectionState(const MvpCore::ConnectionState& state)
 {
-    // The tray's pictures still follow the tunnel's status; the tooltip says the rest.
+    // The log keeps what the tray says, as it keeps the tray's messages.
+    qDebug().noquote() << QStringLiteral("Tray tooltip: %1").arg(MvpCore::ConnectionStateText::sentence(state));
+    m_connectionState = state;
+    m_tray->showTone(connectionTone(state));
     m_tray->setToolTip(MvpCore::ConnectionStateText::toolTip(state, m_appName));
+    ui.statusPill->showState(state);
+    updateConnectionActions();
+}
+
+// Disconnect while a connection is up or being made; Connect once it is down, with an account
+// to connect with.
+void MainWindow::updateConnectionActions()
+{
+    using MvpCore::ConnectionState;
+    const ConnectionState::Phase phase = m_connectionState.phase;
+    const bool down = phase == ConnectionState::Disconnected || phase == ConnectionState::Stopped;
+    m_tray->setConnectionActionsEnabled(down && accountComplete(), !down);
 }
 
 void MainWindow::addConnectionPoint(QAction* action)

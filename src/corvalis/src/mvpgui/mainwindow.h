@@ -41,10 +41,14 @@ class StatisticsForm;
 // The program's window (823 x 499) and its icon in the system tray.
 //
 // Without a complete account (SSH login and password, account name and password digest) the
-// window is the login form; with one, a header band (page selectors, encryption level, tunnel
-// state) over the five pages: general settings (0), connection (1), torrent client (2), the
-// account (3) and help (4). Closing the window hides it in the tray; the tray menu's Exit
-// ends the program, after asking when the main presenter says so.
+// window is the login form; with one, a header band (page selectors, encryption level, the
+// connection's state) over the five pages: general settings (0), connection (1), torrent
+// client (2), the account (3) and help (4). Closing the window hides it in the tray; the tray
+// menu's Exit ends the program, after asking when the main presenter says so.
+//
+// The connection's state shows in the tray icon's picture, its tooltip and the header's
+// status pill, all from the one ConnectionState; the tray menu offers Connect and Disconnect
+// as the state allows.
 class MainWindow : public QWidget, public MvpCore::IMainView
 {
     Q_OBJECT
@@ -75,6 +79,7 @@ public:
     void showTrayMessage(const QString& title, const QString& text, MessageIcon icon,
                          int durationMs) override;
     void setStatus(HollowwayAdapter::Status status) override;
+    void setEncryptionLevel(int level) override;
     void setConnectionState(const MvpCore::ConnectionState& state) override;
     void addConnectionPoint(QAction* action) override;
     Inlay currentInlay() const override;
@@ -114,6 +119,7 @@ private:
     bool accountComplete() const;
     void showInlay(Inlay inlay);
     void quit();
+    void updateConnectionActions();
 
     MvpCore::MainViewSignals m_viewSignals{this};
     Dependencies m_deps;
@@ -133,6 +139,7 @@ private:
 
     bool m_askBeforeQuit = true;
     QString m_appName;
+    MvpCore::ConnectionState m_connectionState;
     QPointer<Gui::CloseDialog> m_closeDialog;
     bool m_closeDialogOpen = false;
     // The application is ending: the window's close is no longer a move to the tray.

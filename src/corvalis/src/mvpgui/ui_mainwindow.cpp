@@ -1,6 +1,7 @@
 #include "mvpgui/ui_mainwindow.h"
 
 #include "gui/placewidget.h"
+#include "mvpgui/statuspill.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -55,8 +56,8 @@ void Ui_MainWindow::setupUi(QWidget* window)
     comboBox = placeWidget<QComboBox>(titleWidget, "comboBox", QRect(536, 26, 110, 28));
     comboBox->addItems({QString(), QString()});
     comboBox->setCursor(Qt::PointingHandCursor);
-    disconnectedWidget = placePanel(titleWidget, "disconnectedWidget", QRect(671, 18, 132, 28));
-    connectedWidget = placePanel(titleWidget, "connectedWidget", QRect(671, 18, 132, 28));
+    statusPill = new StatusPill(titleWidget);
+    statusPill->setGeometry(QRect(671, 18, 132, 28));
 
     mainAreaWidget = placePanel(window, "mainAreaWidget", QRect(0, 64, 823, 435));
     inlayStackedWidget =

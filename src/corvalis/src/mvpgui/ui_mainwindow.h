@@ -8,13 +8,15 @@ class QWidget;
 
 namespace MvpGui {
 
+class StatusPill;
+
 // The main window's header band and page area, in the manner of a designer form. The pages
 // themselves and the login form are the window's to add.
 class Ui_MainWindow
 {
 public:
     // The header band: the program's name (a picture), the four page selectors, the
-    // encryption level and the tunnel's state.
+    // encryption level and the connection's state.
     QWidget* titleWidget = nullptr;
     QPushButton* connectionButton = nullptr;
     QPushButton* clientButton = nullptr;
@@ -22,8 +24,7 @@ public:
     QPushButton* helpButton = nullptr;
     QLabel* label_3 = nullptr;
     QComboBox* comboBox = nullptr;
-    QWidget* disconnectedWidget = nullptr;
-    QWidget* connectedWidget = nullptr;
+    StatusPill* statusPill = nullptr;
 
     // Below the band: the pages.
     QWidget* mainAreaWidget = nullptr;

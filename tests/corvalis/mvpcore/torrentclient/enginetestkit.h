@@ -42,6 +42,14 @@ public:
     mutable int asked = 0;
 };
 
+// Starts the worker and lets the session run, as the client model does once the kill switch
+// allows the engine: it is made paused.
+inline void startAllowed(MvpCore::TorrentClient& client)
+{
+    client.start();
+    client.resume();
+}
+
 // A proxy port on loopback where nothing listens: the session can never transfer anything.
 inline MvpCore::TorrentProxyEndpoint deadEndpoint()
 {

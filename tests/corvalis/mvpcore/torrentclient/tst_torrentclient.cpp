@@ -103,15 +103,18 @@ private slots:
     void trackerPasskeysStayOutOfTheLog();
     void rowsPastTheEndDoNothing();
     void startStopPausesAndResumes();
+    void madePausedUntilResumed();
     void startStopShowsTheRequestAtOnce();
     void refusedMagnetIsShownAndLogged();
     void sessionPauseAndResume();
     void withoutProxyNothingRuns();
+    void anotherProxyForTheNextConnections();
     void destructionWhileTheWorkerWaits();
 
 private:
     TorrentFile addCopy(const QByteArray& name, const QString& fileName);
-    std::unique_ptr<TorrentClient> makeClient();
+    // Resumed, as its owner does once the connection is verified, unless told otherwise.
+    std::unique_ptr<TorrentClient> makeClient(bool resumed = true);
 
     std::unique_ptr<EngineHome> m_home;
     FixedProxy m_proxy{deadEndpoint()};
@@ -131,10 +134,12 @@ void TestTorrentClient::cleanup()
     m_home.reset();
 }
 
-std::unique_ptr<TorrentClient> TestTorrentClient::makeClient()
+std::unique_ptr<TorrentClient> TestTorrentClient::makeClient(bool resumed)
 {
     auto client = std::make_unique<TorrentClient>(&m_proxy, &m_questions);
     client->start();
+    if (resumed)
+        client->resume();
     return client;
 }
 
@@ -439,6 +444,33 @@ void TestTorrentClient::startStopPausesAndResumes()
     }, 10000));
 }
 
+// Restored, opened and linked torrents all wait in the paused session (that nothing of it
+// goes anywhere meanwhile, the leak oracle shows); resumed, the queue starts them.
+void TestTorrentClient::madePausedUntilResumed()
+{
+    const TorrentFile restored = addCopy("restored", "restored.torrent");
+    auto client = makeClient(false);
+    QVERIFY(client->isPaused());
+    const TorrentFile opened = TorrentFile::make("opened", "opened content");
+    const QString path = m_home->path() + "/opened.torrent";
+    QVERIFY(TestSupport::writeFile(path, opened.bytes));
+    client->openTorrentFile(path, m_home->path());
+    client->addMagnetUri("magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=linked", m_home->path());
+    QVERIFY(waitForRowCount(*client, 3));
+    QTest::qWait(1500); // the queue's tick would have started them by now
+    client->updateStatistics();
+    QVERIFY(waitForRowCount(*client, 3));
+    QVERIFY(client->isPaused());
+    for (const lt::torrent_status& status : client->getStatsValues())
+        QCOMPARE(status.num_peers, 0);
+
+    client->resume();
+    QVERIFY(!client->isPaused());
+    QVERIFY(waitForTorrent(*client, restored.infoHash, [](const lt::torrent_status& status) {
+        return !(status.flags & lt::torrent_flags::paused) && status.state == lt::torrent_status::downloading;
+    }, 10000));
+}
+
 // The row shows what the user asked for at once, and the engine's updates that still tell of
 // the state before the request never turn it back.
 void TestTorrentClient::startStopShowsTheRequestAtOnce()
@@ -482,7 +514,9 @@ void TestTorrentClient::refusedMagnetIsShownAndLogged()
 
 void TestTorrentClient::sessionPauseAndResume()
 {
-    auto client = makeClient();
+    auto client = makeClient(false);
+    QVERIFY(client->isPaused());
+    client->resume();
     QVERIFY(!client->isPaused());
     client->stop();
     QVERIFY(client->isPaused());
@@ -499,6 +533,24 @@ void TestTorrentClient::withoutProxyNothingRuns()
     QVERIFY(client.isPaused());
     client.resume();
     QVERIFY(client.isPaused());
+}
+
+void TestTorrentClient::anotherProxyForTheNextConnections()
+{
+    auto client = makeClient(false);
+    QCOMPARE(client->proxy(), deadEndpoint());
+    const MvpCore::TorrentProxyEndpoint other{QStringLiteral("127.0.0.1"), 10, QStringLiteral("fresh"),
+                                              QStringLiteral("new secret")};
+    client->setProxy(other);
+    QCOMPARE(client->proxy(), other);
+    client->resume();
+    QVERIFY(!client->isPaused());
+    // Nowhere to go: paused, and it stays so.
+    client->setProxy({});
+    QVERIFY(client->isPaused());
+    client->resume();
+    QVERIFY(client->isPaused());
+    QCOMPARE(m_proxy.asked, 1);
 }
 
 void TestTorrentClient::destructionWhileTheWorkerWaits()

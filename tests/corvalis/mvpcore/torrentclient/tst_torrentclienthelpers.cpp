@@ -30,7 +30,11 @@ private slots:
     void trackerFilterKeepsOnlyHttp_data();
     void trackerFilterKeepsOnlyHttp();
     void trackerFilterOnMagnetKeepsTiers();
+    void unusableTrackerReason_data();
+    void unusableTrackerReason();
     void sessionSettings();
+    void socketsBoundToALoopbackProxy_data();
+    void socketsBoundToALoopbackProxy();
     void sessionSettingsCarryUtf8Credentials();
 };
 
@@ -160,11 +164,31 @@ void TestTorrentClientHelpers::trackerFilterOnMagnetKeepsTiers()
         "&tr=udp%3A%2F%2Fc.example%3A1&tr=https%3A%2F%2Fd.example%2Fannounce",
         error);
     QVERIFY(!error);
-    QCOMPARE(MvpCore::TrackerFilter::filter(params), 2);
+    QCOMPARE(MvpCore::TrackerFilter::filter(params),
+             (QStringList{"udp://a.example:1", "udp://c.example:1"}));
     QCOMPARE(params.trackers.size(), std::size_t(2));
     QCOMPARE(QString::fromStdString(params.trackers[0]), QStringLiteral("http://b.example/announce"));
     QCOMPARE(QString::fromStdString(params.trackers[1]), QStringLiteral("https://d.example/announce"));
     QCOMPARE(params.tracker_tiers.size(), std::size_t(2));
+}
+
+void TestTorrentClientHelpers::unusableTrackerReason_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("udp") << "udp://tracker.example:80/announce" << "Not used: UDP cannot pass the tunnel";
+    QTest::newRow("upper-case udp") << "UDP://tracker.example:80" << "Not used: UDP cannot pass the tunnel";
+    QTest::newRow("websocket") << "wss://tracker.example" << "Not used: WSS cannot pass the tunnel";
+    QTest::newRow("no scheme") << "tracker.example/announce" << "Not used: not a tracker address";
+    QTest::newRow("empty") << "" << "Not used: not a tracker address";
+}
+
+void TestTorrentClientHelpers::unusableTrackerReason()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, reason);
+    QVERIFY(!MvpCore::TrackerFilter::isAllowed(url.toStdString()));
+    QCOMPARE(MvpCore::TrackerFilter::unusableReason(url), reason);
 }
 
 void TestTorrentClientHelpers::sessionSettings()
@@ -187,6 +211,9 @@ void TestTorrentClientHelpers::sessionSettings()
     QVERIFY(pack.get_bool(S::proxy_hostnames)); // no local name lookups
     QVERIFY(pack.get_bool(S::proxy_peer_connections));
     QVERIFY(pack.get_bool(S::proxy_tracker_connections));
+    QCOMPARE(QString::fromStdString(pack.get_str(S::listen_interfaces)), QStringLiteral("127.0.0.1:0"));
+    // A pause sends the trackers nothing.
+    QCOMPARE(pack.get_int(S::stop_tracker_timeout), 0);
     QVERIFY(!pack.get_bool(S::enable_outgoing_utp));
     QVERIFY(!pack.get_bool(S::enable_incoming_utp));
     QVERIFY(!pack.get_bool(S::enable_dht));
@@ -196,6 +223,46 @@ void TestTorrentClientHelpers::sessionSettings()
     const auto mask = lt::alert_category_t(std::uint32_t(pack.get_int(S::alert_mask)));
     QVERIFY(mask & lt::alert_category::error);
     QVERIFY(mask & lt::alert_category::status);
+}
+
+void TestTorrentClientHelpers::socketsBoundToALoopbackProxy_data()
+{
+    QTest::addColumn<QString>("proxy");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("host");     // where the session's proxy is
+    QTest::addColumn<int>("proxyPort");
+    QTest::addColumn<QString>("outgoing"); // the address the engine's sockets are bound to
+    QTest::addColumn<bool>("credentials");
+    QTest::newRow("the tunnel's local port") << "127.0.0.1" << 26268 << "127.0.0.1" << 26268 << "127.0.0.1" << true;
+    QTest::newRow("another loopback address") << "127.0.0.3" << 1080 << "127.0.0.3" << 1080 << "127.0.0.3" << true;
+    QTest::newRow("IPv6 loopback") << "::1" << 1080 << "::1" << 1080 << "::1" << true;
+    QTest::newRow("a server's own proxy") << "198.19.2.2" << 1080 << "198.19.2.2" << 1080 << "" << true;
+    QTest::newRow("a host name") << "localhost" << 1080 << "localhost" << 1080 << "" << true;
+    // Nowhere to go (and every paused session): port 0 of loopback, where nothing listens.
+    QTest::newRow("no host") << "" << 1080 << "127.0.0.1" << 0 << "127.0.0.1" << false;
+    QTest::newRow("no port") << "198.19.2.2" << 0 << "127.0.0.1" << 0 << "127.0.0.1" << false;
+}
+
+// With the tunnel, nothing of the engine needs more than loopback: were the proxy setting
+// lost, a direct connection could still not leave the machine.
+void TestTorrentClientHelpers::socketsBoundToALoopbackProxy()
+{
+    QFETCH(QString, proxy);
+    QFETCH(int, port);
+    QFETCH(QString, host);
+    QFETCH(int, proxyPort);
+    QFETCH(QString, outgoing);
+    QFETCH(bool, credentials);
+    const MvpCore::TorrentProxyEndpoint endpoint{proxy, quint16(port), QStringLiteral("user"), QStringLiteral("secret")};
+    for (const lt::settings_pack& pack : {MvpCore::TorrentSessionSettings::build(endpoint),
+                                          MvpCore::TorrentSessionSettings::proxySettings(endpoint)}) {
+        QCOMPARE(QString::fromStdString(pack.get_str(lt::settings_pack::outgoing_interfaces)), outgoing);
+        QCOMPARE(QString::fromStdString(pack.get_str(lt::settings_pack::proxy_hostname)), host);
+        QCOMPARE(pack.get_int(lt::settings_pack::proxy_port), proxyPort);
+        QCOMPARE(pack.get_int(lt::settings_pack::proxy_type), int(lt::settings_pack::socks5_pw));
+        QCOMPARE(pack.get_str(lt::settings_pack::proxy_username).empty(), !credentials);
+        QCOMPARE(pack.get_str(lt::settings_pack::proxy_password).empty(), !credentials);
+    }
 }
 
 void TestTorrentClientHelpers::sessionSettingsCarryUtf8Credentials()

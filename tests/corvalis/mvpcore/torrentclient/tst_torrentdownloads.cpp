@@ -81,7 +81,7 @@ void TestTorrentDownloads::torrentFileCompletesThroughTheProxy()
     FixedProxy proxy(proxyEndpoint());
     TorrentClient client(&proxy, &m_questions);
     QSignalSpy finished(&client, &TorrentClient::torrentMessage);
-    client.start();
+    startAllowed(client);
     // A folder named outside Latin-1 works.
     const QString folder = m_home->path() + QStringLiteral("/Загрузки");
     client.openTorrentFile(torrent.torrentPath, folder);
@@ -106,10 +106,11 @@ void TestTorrentDownloads::magnetCompletesAndKeepsItsMetadata()
     QVERIFY2(m_seeder.addTorrent(hostileName, 1 << 20, 1, &torrent), qPrintable(m_seeder.errorString()));
     FixedProxy proxy(proxyEndpoint());
     TorrentClient client(&proxy, &m_questions);
-    client.start();
+    startAllowed(client);
     const QString folder = m_home->path() + "/magnets";
-    // A UDP tracker could not go through the proxy: it is dropped.
-    client.addMagnetUri(torrent.magnetUri({QStringLiteral("udp://127.0.0.1:9/announce")}), folder);
+    // A UDP tracker could not go through the proxy: it is never contacted.
+    const QString udpTracker = QStringLiteral("udp://127.0.0.1:9/announce");
+    client.addMagnetUri(torrent.magnetUri({udpTracker}), folder);
     QVERIFY(waitForTorrent(client, torrent.infoHash, isComplete, downloadTimeoutMs));
     QVERIFY(sameContent(torrent.contentPath, downloadedPath(folder, torrent)));
 
@@ -123,16 +124,24 @@ void TestTorrentDownloads::magnetCompletesAndKeepsItsMetadata()
     QVERIFY(!error);
     const lt::sha1_hash hash = saved.info_hashes().v1;
     QCOMPARE(QByteArray(hash.data(), 20).toHex(), torrent.infoHash.toLatin1());
-    QCOMPARE(saved.trackers().size(), std::size_t(1));
+    // The copy keeps every tracker the link named, also the one never contacted.
+    QCOMPARE(saved.trackers().size(), std::size_t(2));
     QCOMPARE(QString::fromStdString(saved.trackers().front().url), torrent.trackerUrl);
+    QCOMPARE(QString::fromStdString(saved.trackers().back().url), udpTracker);
     QCOMPARE(m_home->storedSavePaths().value("hiddenz20name_.torrent"), folder);
     QCOMPARE(QDir(m_home->torrentsFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"hidden name_.torrent"});
     QCOMPARE(client.getStatsValues().first().handle.trackers().size(), std::size_t(1));
-    // The trackers tab lists the tracker the link named.
+    // The trackers tab lists the tracker the link named, and the one it cannot use.
     Core::TorrentTrackersTableModel trackers;
-    trackers.setStatistics(&client, 0);
-    QCOMPARE(trackers.rowCount(), 1);
+    QVERIFY(TestSupport::waitUntil([&] {
+        client.updateStatistics();
+        trackers.setStatistics(&client, 0);
+        return trackers.data(trackers.index(0, 1)).toString() == QLatin1String("Working");
+    }, 10000));
+    QCOMPARE(trackers.rowCount(), 2);
     QCOMPARE(trackers.data(trackers.index(0, 0)).toString(), torrent.trackerUrl);
+    QCOMPARE(trackers.data(trackers.index(1, 0)).toString(), udpTracker);
+    QCOMPARE(trackers.data(trackers.index(1, 1)).toString(), QStringLiteral("Not used: UDP cannot pass the tunnel"));
 }
 
 void TestTorrentDownloads::wrongProxyPasswordGivesNoData()
@@ -141,7 +150,7 @@ void TestTorrentDownloads::wrongProxyPasswordGivesNoData()
     QVERIFY2(m_seeder.addTorrent("refused", 1 << 20, 1, &torrent), qPrintable(m_seeder.errorString()));
     FixedProxy proxy(proxyEndpoint(QStringLiteral("wrong")));
     TorrentClient client(&proxy, &m_questions);
-    client.start();
+    startAllowed(client);
     client.openTorrentFile(torrent.torrentPath, m_home->path());
     // The tracker cannot be reached: the proxy refuses the login.
     QVERIFY(waitForTorrent(client, torrent.infoHash, [](const lt::torrent_status& status) {
@@ -173,7 +182,7 @@ void TestTorrentDownloads::restartRestoresTorrentsWithTheirSavePaths()
     FixedProxy proxy(proxyEndpoint());
     {
         TorrentClient client(&proxy, &m_questions);
-        client.start();
+        startAllowed(client);
         client.openTorrentFile(file.torrentPath, fileFolder);
         client.addMagnetUri(magnet.magnetUri(), magnetFolder);
         QVERIFY(waitForTorrent(client, file.infoHash, isComplete, downloadTimeoutMs));
@@ -184,7 +193,7 @@ void TestTorrentDownloads::restartRestoresTorrentsWithTheirSavePaths()
         }, 10000));
     }
     TorrentClient restarted(&proxy, &m_questions);
-    restarted.start();
+    startAllowed(restarted);
     for (const auto& [torrent, folder] : {std::pair{file, fileFolder}, std::pair{magnet, magnetFolder}}) {
         // Restored into the folder chosen before, and found complete there.
         QVERIFY(waitForTorrent(restarted, torrent.infoHash, [&](const lt::torrent_status& status) {
@@ -203,7 +212,7 @@ void TestTorrentDownloads::peersTabShowsTheSeeder()
     QVERIFY2(m_seeder.limitUpload(torrent, 256 * 1024), qPrintable(m_seeder.errorString()));
     FixedProxy proxy(proxyEndpoint());
     TorrentClient client(&proxy, &m_questions);
-    client.start();
+    startAllowed(client);
     client.openTorrentFile(torrent.torrentPath, m_home->path() + "/peered");
     TableModels models;
     const auto cell = [&](int column) { return models.peers.data(models.peers.index(0, column)).toString(); };

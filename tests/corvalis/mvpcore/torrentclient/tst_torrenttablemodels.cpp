@@ -68,6 +68,7 @@ private slots:
     void selectionOutsideTheTorrentsShowsNothing();
     void resetOnlyWhenTheRowCountChanges();
     void removedTorrentKeepsItsValuesUntilTheNextRefresh();
+    void trackersThatCannotPassTheTunnelAreListedWithTheReason();
 
 private:
     std::unique_ptr<TorrentClient> clientWith(int torrents);
@@ -151,7 +152,7 @@ void TestTorrentTableModels::headersAndRoles()
     QCOMPARE(headers(models.files), (QStringList{"Name", "Size"}));
     QCOMPARE(headers(models.peers),
              (QStringList{"Address", "Client", "Down Speed", "Up Speed", "Downloaded", "Uploaded"}));
-    QCOMPARE(headers(models.trackers), QStringList{"Name"});
+    QCOMPARE(headers(models.trackers), (QStringList{"Name", "Status"}));
     QVERIFY(!models.torrents.headerData(0, Qt::Vertical).isValid());
     QVERIFY(!models.torrents.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
     QCOMPARE(models.info.data(models.info.index(0, 0), Qt::TextAlignmentRole).toInt(), 0x81);
@@ -277,6 +278,39 @@ void TestTorrentTableModels::removedTorrentKeepsItsValuesUntilTheNextRefresh()
     models.refresh(client.get(), -1);
     QCOMPARE(models.torrents.rowCount(), 0);
     QCOMPARE(models.files.rowCount(), 0);
+}
+
+// Left out when the torrent was added, and never contacted, but shown with the reason, also
+// after a restart.
+void TestTorrentTableModels::trackersThatCannotPassTheTunnelAreListedWithTheReason()
+{
+    const QStringList more = {QStringLiteral("udp://tracker.example:6969/announce"),
+                              QStringLiteral("wss://tracker.example/announce")};
+    const TorrentFile torrent = TorrentFile::make("mixed", "mixed content", announce, QByteArray(), more);
+    const QString path = m_home->path() + "/mixed.torrent";
+    QVERIFY(TestSupport::writeFile(path, torrent.bytes));
+    for (int run = 0; run < 2; ++run) {
+        auto client = std::make_unique<TorrentClient>(&m_proxy, &m_questions);
+        startAllowed(*client);
+        if (run == 0)
+            client->openTorrentFile(path, m_home->path());
+        QVERIFY(waitForTorrent(*client, torrent.infoHash, [](const lt::torrent_status& status) {
+            return status.has_metadata;
+        }, 10000));
+        QCOMPARE(client->unusableTrackers(torrent.infoHash), more);
+        Models models;
+        models.refresh(client.get(), 0);
+        QCOMPARE(column(models.trackers, 0), QStringList{announce} + more);
+        const QStringList status = column(models.trackers, 1);
+        QCOMPARE(status.mid(1), (QStringList{"Not used: UDP cannot pass the tunnel",
+                                             "Not used: WSS cannot pass the tunnel"}));
+        // The one in use: its proxy leads nowhere.
+        QVERIFY2(QStringList({"Not contacted yet", "Updating..."}).contains(status.first())
+                     || status.first().startsWith(QLatin1String("Not working")),
+                 qPrintable(status.first()));
+        // Still only the one the session may reach.
+        QCOMPARE(client->getStatsValues().first().handle.trackers().size(), std::size_t(1));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTorrentTableModels)

@@ -58,7 +58,7 @@ void TestTorrentTunnelDownload::downloadCompletesThroughTheTunnel()
                       SshFixture::password()});
     ScriptedQuestions questions;
     MvpCore::TorrentClient client(&proxy, &questions);
-    client.start();
+    startAllowed(client);
     const QString folder = home.path() + "/downloads";
     client.openTorrentFile(torrent.torrentPath, folder);
     QVERIFY(waitForTorrent(client, torrent.infoHash, isComplete, downloadTimeoutMs));

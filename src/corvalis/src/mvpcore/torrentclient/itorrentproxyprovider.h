@@ -16,10 +16,16 @@ struct TorrentProxyEndpoint
     QString password; // the account's SSH password
 
     bool isUsable() const { return !host.isEmpty() && port != 0; }
+    bool operator==(const TorrentProxyEndpoint& other) const
+    {
+        return host == other.host && port == other.port && userName == other.userName
+            && password == other.password;
+    }
+    bool operator!=(const TorrentProxyEndpoint& other) const { return !(*this == other); }
 };
 
-// The source of the proxy endpoint. The session asks once, when it is configured; later
-// changes of the tunnel or the server do not reach an existing session.
+// The source of the proxy endpoint. The session asks once, when it is configured; its owner
+// hands it a changed endpoint (TorrentClient::setProxy) before letting it run again.
 class ITorrentProxyProvider
 {
 public:

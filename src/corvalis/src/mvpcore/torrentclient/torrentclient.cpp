@@ -40,9 +40,11 @@ void startAtOnce(lt::add_torrent_params& params)
     params.flags |= lt::torrent_flags::auto_managed;
 }
 
-lt::add_torrent_params paramsFor(std::shared_ptr<lt::torrent_info> info, const QString& savePath)
+// `unusableTrackers` gets the trackers that cannot be reached through the proxy.
+lt::add_torrent_params paramsFor(std::shared_ptr<lt::torrent_info> info, const QString& savePath,
+                                 QStringList* unusableTrackers)
 {
-    TrackerFilter::filter(*info);
+    *unusableTrackers = TrackerFilter::filter(*info);
     lt::add_torrent_params params;
     params.ti = std::move(info);
     params.save_path = savePath.toStdString();
@@ -73,16 +75,15 @@ void TorrentClient::initSession()
 {
     if (m_session)
         return;
-    const TorrentProxyEndpoint proxy =
-        m_proxyProvider ? m_proxyProvider->torrentProxyEndpoint() : TorrentProxyEndpoint();
-    m_proxyUsable = proxy.isUsable();
+    m_proxy = m_proxyProvider ? m_proxyProvider->torrentProxyEndpoint() : TorrentProxyEndpoint();
     // Without a proxy there is nowhere to send anything: the session stays paused.
-    const lt::session_flags_t flags = m_proxyUsable ? lt::session_flags_t{} : lt::session::paused;
-    if (!m_proxyUsable)
+    if (!m_proxy.isUsable())
         qWarning("Built-in client: no proxy to connect through; torrents stay paused");
     try {
-        m_session = std::make_unique<lt::session>(lt::session_params(TorrentSessionSettings::build(proxy)),
-                                                  flags);
+        // Paused from its first moment, and pointed nowhere: its owner resumes it once the
+        // way out is verified.
+        m_session = std::make_unique<lt::session>(
+            lt::session_params(TorrentSessionSettings::build(TorrentProxyEndpoint())), lt::session::paused);
     } catch (const std::exception& e) {
         qWarning("Error: %s", e.what());
         return;
@@ -136,9 +137,11 @@ void TorrentClient::loadTorrents()
         if (!m_savePaths.contains(key))
             m_savePaths.insert(key, stored.savePath);
         const QString hash = TorrentMetadata::hashText(info->info_hashes());
-        m_session->async_add_torrent(paramsFor(std::move(info), m_savePaths.value(key)));
-        QMutexLocker locker(&m_copiesMutex);
+        QStringList unusable;
+        m_session->async_add_torrent(paramsFor(std::move(info), m_savePaths.value(key), &unusable));
+        QMutexLocker locker(&m_torrentsMutex);
         m_torrentFiles.insert(hash, fileName);
+        m_unusableTrackers.insert(hash, unusable);
     }
     storeSavePaths();
 }
@@ -193,12 +196,14 @@ void TorrentClient::openTorrentFile(const QString& filePath, const QString& save
         return;
     }
     const QString name = QString::fromStdString(info->name());
+    QStringList unusable;
     lt::error_code error;
-    m_session->add_torrent(paramsFor(std::move(info), savePath), error);
+    m_session->add_torrent(paramsFor(std::move(info), savePath, &unusable), error);
     if (error) {
         reportRefusal(tr("The torrent \"%1\" could not be added: %2.").arg(name, QString::fromStdString(error.message())));
         return;
     }
+    rememberUnusableTrackers(hash, unusable);
     rememberCopy(hash, fileName, savePath);
 }
 
@@ -262,12 +267,13 @@ void TorrentClient::addMagnetUri(const QString& uri, const QString& savePath)
         reportRefusal(tr("The magnet link could not be added: %1.").arg(QString::fromStdString(error.message())));
         return;
     }
-    TrackerFilter::filter(params);
+    const QStringList unusable = TrackerFilter::filter(params);
     params.save_path = savePath.toStdString();
     startAtOnce(params);
     QDir().mkpath(savePath);
     m_session->async_add_torrent(std::move(params));
-    QMutexLocker locker(&m_copiesMutex);
+    rememberUnusableTrackers(hash, unusable);
+    QMutexLocker locker(&m_torrentsMutex);
     dropPendingMagnet(hash);
     m_pendingMagnets.append({hash, savePath});
 }
@@ -296,7 +302,9 @@ void TorrentClient::addTorrentFile(const QString& path, const QString& savePath)
         return;
     QDir().mkpath(savePath);
     qInfo("addTorrent: using save_path: %s", qPrintable(savePath));
-    m_session->async_add_torrent(paramsFor(std::move(info), savePath));
+    QStringList unusable;
+    m_session->async_add_torrent(paramsFor(std::move(info), savePath, &unusable));
+    rememberUnusableTrackers(hash, unusable);
     rememberCopy(hash, QFileInfo(localPath).fileName(), savePath);
 }
 
@@ -305,7 +313,7 @@ void TorrentClient::addTorrentFile(const QString& path, const QString& savePath)
 void TorrentClient::rememberCopy(const QString& infoHash, const QString& fileName, const QString& savePath)
 {
     {
-        QMutexLocker locker(&m_copiesMutex);
+        QMutexLocker locker(&m_torrentsMutex);
         m_torrentFiles.insert(infoHash, fileName);
     }
     m_savePaths.insert(TorrentFileNames::fileKey(fileName), savePath);
@@ -341,8 +349,9 @@ void TorrentClient::removeTorrent(int row)
     const QString hash = TorrentMetadata::hashText(status.info_hashes);
     QString fileName;
     {
-        QMutexLocker locker(&m_copiesMutex);
+        QMutexLocker locker(&m_torrentsMutex);
         fileName = m_torrentFiles.take(hash);
+        m_unusableTrackers.remove(hash);
         dropPendingMagnet(hash);
     }
     m_statuses.remove(status.handle);
@@ -402,16 +411,50 @@ void TorrentClient::startStopTorrent(int rowIndex)
     }
 }
 
+// Paused, the session is pointed nowhere as well: the library keeps some connections of its
+// own to the proxy (the association for UDP) whether or not it is paused.
 void TorrentClient::stop()
 {
-    if (m_session)
-        m_session->pause();
+    if (!m_session)
+        return;
+    m_session->pause();
+    m_session->apply_settings(TorrentSessionSettings::proxySettings(TorrentProxyEndpoint()));
 }
 
 void TorrentClient::resume()
 {
-    if (m_session && m_proxyUsable)
-        m_session->resume();
+    if (!m_session || !m_proxy.isUsable())
+        return;
+    m_session->apply_settings(TorrentSessionSettings::proxySettings(m_proxy));
+    m_session->resume();
+}
+
+void TorrentClient::setProxy(const TorrentProxyEndpoint& proxy)
+{
+    if (!m_session || proxy == m_proxy)
+        return;
+    m_proxy = proxy;
+    if (!m_proxy.isUsable())
+        stop();
+    else if (!m_session->is_paused())
+        m_session->apply_settings(TorrentSessionSettings::proxySettings(m_proxy));
+}
+
+QStringList TorrentClient::unusableTrackers(const QString& infoHash) const
+{
+    QMutexLocker locker(&m_torrentsMutex);
+    return m_unusableTrackers.value(infoHash);
+}
+
+void TorrentClient::rememberUnusableTrackers(const QString& infoHash, const QStringList& urls)
+{
+    QMutexLocker locker(&m_torrentsMutex);
+    // A torrent added again keeps what its first addition left out.
+    QStringList& known = m_unusableTrackers[infoHash];
+    for (const QString& url : urls) {
+        if (!known.contains(url))
+            known << url;
+    }
 }
 
 bool TorrentClient::isPaused() const
@@ -475,6 +518,8 @@ void TorrentClient::handleAlert(lt::alert* alert)
     } else if (auto* added = lt::alert_cast<lt::add_torrent_alert>(alert)) {
         if (added->error)
             handleRefusedAdd(*added);
+    } else if (auto* socks = lt::alert_cast<lt::socks5_alert>(alert); socks && socks->ip.port() == 0) {
+        // The paused session's own tries at the nowhere it is pointed at: expected, not news.
     } else if (alert->category() & lt::alert_category::error) {
         // Tracker and web seed notices name their address, which may hold a passkey.
         qWarning().noquote() << "Error:" << LoggedUrl::scrubbed(alert->message());
@@ -495,8 +540,9 @@ void TorrentClient::handleRefusedAdd(const lt::add_torrent_alert& alert)
     }
     const QString hash = TorrentMetadata::hashText(params.ti ? params.ti->info_hashes() : params.info_hashes);
     {
-        QMutexLocker locker(&m_copiesMutex);
+        QMutexLocker locker(&m_torrentsMutex);
         dropPendingMagnet(hash);
+        m_unusableTrackers.remove(hash);
     }
     QString name = QString::fromStdString(params.ti ? params.ti->name() : params.name);
     if (name.isEmpty())
@@ -504,7 +550,7 @@ void TorrentClient::handleRefusedAdd(const lt::add_torrent_alert& alert)
     reportRefusal(tr("The torrent \"%1\" could not be added: %2.").arg(name, QString::fromStdString(alert.error.message())));
 }
 
-// Under m_copiesMutex.
+// Under m_torrentsMutex.
 void TorrentClient::dropPendingMagnet(const QString& infoHash)
 {
     m_pendingMagnets.removeIf([&](const PendingMagnet& magnet) { return magnet.infoHash == infoHash; });
@@ -515,7 +561,7 @@ void TorrentClient::saveOnePendingMagnet()
 {
     QList<PendingMagnet> pending;
     {
-        QMutexLocker locker(&m_copiesMutex);
+        QMutexLocker locker(&m_torrentsMutex);
         pending = m_pendingMagnets;
     }
     for (const PendingMagnet& magnet : std::as_const(pending)) {
@@ -527,11 +573,15 @@ void TorrentClient::saveOnePendingMagnet()
             continue;
         }
         const QString dir = torrentsDirPath();
-        const QString fileName = dir.isEmpty() ? QString() : TorrentMetadata::writeCopy(handle, magnet.infoHash, dir);
+        // The link's trackers that are not used stay in the copy: they are the user's, and
+        // the next start shows them again as not used.
+        const QString fileName = dir.isEmpty() ? QString()
+                                               : TorrentMetadata::writeCopy(handle, magnet.infoHash, dir,
+                                                                            unusableTrackers(magnet.infoHash));
         if (fileName.isEmpty())
             qWarning("Cannot keep the metadata of %s for the next start", qPrintable(magnet.infoHash));
         {
-            QMutexLocker locker(&m_copiesMutex);
+            QMutexLocker locker(&m_torrentsMutex);
             dropPendingMagnet(magnet.infoHash);
         }
         if (!fileName.isEmpty()) {

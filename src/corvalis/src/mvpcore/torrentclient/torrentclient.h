@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -25,6 +26,11 @@ namespace MvpCore {
 // through the SOCKS5 proxy of the provider, the torrents of earlier runs restored from their
 // .torrent copies in the torrents folder, and the latest status of every torrent for the
 // table models.
+//
+// The session is made paused and sends nothing until its owner calls resume(): torrents
+// restored or added meanwhile wait, and so does the metadata of a magnet link. While paused
+// it is also pointed at no proxy, so not even the library's own connections to the proxy
+// leave the machine.
 //
 // The thread's worker drains the session's notices; every other operation runs on the
 // thread that created the object. Rows are positions in getStatsValues(), valid only
@@ -54,9 +60,16 @@ public:
     void removeTorrent(int row);
     // Pauses a running torrent, resumes a paused one.
     void startStopTorrent(int rowIndex);
-    // Pause and resume the whole session.
+    // Pause and resume the whole session. A pause closes every connection and sends no
+    // goodbye to the trackers; resume() does nothing without a usable proxy.
     void stop();
     void resume();
+    // Points the session at another proxy (another server, fresh credentials), taking
+    // effect for the connections that follow; the owner does it while the session is
+    // paused. An unusable endpoint pauses the session. proxy() is the endpoint set, also
+    // while the paused session points nowhere.
+    void setProxy(const TorrentProxyEndpoint& proxy);
+    TorrentProxyEndpoint proxy() const { return m_proxy; }
     // Asks the session for fresh statuses and figures; they arrive on the worker.
     void updateStatistics();
 
@@ -65,6 +78,9 @@ public:
     QList<lt::torrent_status> getStatsValues() const;
     // The folder "Corvalis" in the home folder, created on demand; empty when it cannot be.
     QString torrentsDirPath() const;
+    // The trackers of the torrent (40 hex digits of its info-hash) that are never contacted
+    // because they cannot be reached through the proxy, in the torrent's order.
+    QStringList unusableTrackers(const QString& infoHash) const;
 
     // Session-wide figures, payload and protocol, as of the last statistics update.
     int downloadRate() const;
@@ -75,7 +91,8 @@ public:
     // Guards the statuses and the figures; a holder takes no other lock of this object.
     QRecursiveMutex& mutex() const { return m_statuses.mutex(); }
     bool hasSession() const { return m_session != nullptr; }
-    // True while the whole session is paused (stop(), or no usable proxy).
+    // True while the whole session is paused (from its start until resume(), after stop(),
+    // or without a usable proxy).
     bool isPaused() const;
 
 signals:
@@ -106,6 +123,7 @@ private:
     static QString ownCopy(const QString& dir, const QString& torrentName, const QString& infoHash);
     void addTorrentFile(const QString& path, const QString& savePath);
     void rememberCopy(const QString& infoHash, const QString& fileName, const QString& savePath);
+    void rememberUnusableTrackers(const QString& infoHash, const QStringList& urls);
     void storeSavePaths();
     lt::torrent_handle findTorrent(const QString& infoHash) const;
 
@@ -118,15 +136,17 @@ private:
     TorrentStatusStore m_statuses;
     std::unique_ptr<lt::session> m_session;
     std::atomic<bool> m_running{true};
-    bool m_proxyUsable = false;
+    TorrentProxyEndpoint m_proxy;
 
     // GUI thread only: file key of a copy -> save path, as in app.conf.
     QMap<QString, QString> m_savePaths;
 
-    // The .torrent copies: touched by the worker (a magnet's metadata) and the GUI thread.
-    QMutex m_copiesMutex;
-    QHash<QString, QString> m_torrentFiles; // info-hash -> file name of its copy
-    QList<PendingMagnet> m_pendingMagnets;  // magnet links whose metadata has no copy yet
+    // What is known of each torrent besides its status: touched by the worker (a magnet's
+    // metadata) and the GUI thread (additions, removals, the tables).
+    mutable QMutex m_torrentsMutex;
+    QHash<QString, QString> m_torrentFiles;          // info-hash -> file name of its copy
+    QHash<QString, QStringList> m_unusableTrackers; // info-hash -> trackers left out
+    QList<PendingMagnet> m_pendingMagnets;           // magnet links whose metadata has no copy yet
 };
 
 } // namespace MvpCore

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <vector>
@@ -69,7 +70,8 @@ lt::sha1_hash TorrentMetadata::hashFromText(const QString& text)
     return bytes.size() == int(lt::sha1_hash::size()) ? lt::sha1_hash(bytes.constData()) : lt::sha1_hash();
 }
 
-QString TorrentMetadata::writeCopy(const lt::torrent_handle& handle, const QString& infoHash, const QString& folder)
+QString TorrentMetadata::writeCopy(const lt::torrent_handle& handle, const QString& infoHash, const QString& folder,
+                                   const QStringList& moreTrackers)
 {
     std::vector<char> bytes;
     QString name;
@@ -78,9 +80,15 @@ QString TorrentMetadata::writeCopy(const lt::torrent_handle& handle, const QStri
         params.ti = handle.torrent_file_with_hashes();
         if (!params.ti)
             return QString();
+        int tier = 0;
         for (const lt::announce_entry& tracker : handle.trackers()) {
             params.trackers.push_back(tracker.url);
             params.tracker_tiers.push_back(tracker.tier);
+            tier = std::max(tier, int(tracker.tier) + 1);
+        }
+        for (const QString& url : moreTrackers) {
+            params.trackers.push_back(url.toStdString());
+            params.tracker_tiers.push_back(tier++);
         }
         const lt::entry torrent = lt::write_torrent_file(params, lt::write_flags::allow_missing_piece_layer);
         lt::bencode(std::back_inserter(bytes), torrent);

@@ -5,6 +5,7 @@
 #include <libtorrent/sha1_hash.hpp>
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -33,8 +34,10 @@ public:
     // Writes the metadata of a torrent of the session as a .torrent file into `folder` and
     // returns its file name, or an empty string. The name comes from the torrent's own,
     // which its peers chose: it is made safe, stays inside the folder, and never replaces
-    // the copy of another torrent ("<info-hash>.torrent" then).
-    static QString writeCopy(const lt::torrent_handle& handle, const QString& infoHash, const QString& folder);
+    // the copy of another torrent ("<info-hash>.torrent" then). The copy lists the torrent's
+    // trackers and then `moreTrackers`, each in a tier of its own.
+    static QString writeCopy(const lt::torrent_handle& handle, const QString& infoHash, const QString& folder,
+                             const QStringList& moreTrackers = QStringList());
 };
 
 } // namespace MvpCore

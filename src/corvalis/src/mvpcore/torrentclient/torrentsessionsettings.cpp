@@ -1,9 +1,44 @@
 #include "mvpcore/torrentclient/torrentsessionsettings.h"
 
 #include <libtorrent/alert.hpp>
+#include <libtorrent/address.hpp>
 #include <libtorrent/fingerprint.hpp>
 
 namespace MvpCore {
+
+namespace {
+
+// The SOCKS5 proxy with the account's credentials.
+void applyProxy(const TorrentProxyEndpoint& proxy, lt::settings_pack& pack)
+{
+    // Without a proxy to go through (and while paused, see TorrentClient), the session is
+    // pointed at port 0 of loopback, where nothing can listen, without credentials: what it
+    // still tries on its own (the proxy's UDP association, say) ends on this machine.
+    const TorrentProxyEndpoint target =
+        proxy.isUsable() ? proxy : TorrentProxyEndpoint{QStringLiteral("127.0.0.1"), 0, QString(), QString()};
+    pack.set_int(lt::settings_pack::proxy_type, lt::settings_pack::socks5_pw);
+    pack.set_str(lt::settings_pack::proxy_hostname, target.host.toStdString());
+    pack.set_int(lt::settings_pack::proxy_port, target.port);
+    pack.set_str(lt::settings_pack::proxy_username, target.userName.toStdString());
+    pack.set_str(lt::settings_pack::proxy_password, target.password.toStdString());
+    // A proxy on this machine (the tunnel's local port) is the only place the engine talks
+    // to: its sockets are bound to that loopback address, so that a direct connection could
+    // not leave the machine even if a proxy setting were lost. A proxy elsewhere (the
+    // server's own, without the tunnel) needs the machine's outgoing address.
+    lt::error_code error;
+    const lt::address address = lt::make_address(target.host.toStdString(), error);
+    const bool local = !error && address.is_loopback();
+    pack.set_str(lt::settings_pack::outgoing_interfaces, local ? address.to_string() : std::string());
+}
+
+} // namespace
+
+lt::settings_pack TorrentSessionSettings::proxySettings(const TorrentProxyEndpoint& proxy)
+{
+    lt::settings_pack pack;
+    applyProxy(proxy, pack);
+    return pack;
+}
 
 lt::settings_pack TorrentSessionSettings::build(const TorrentProxyEndpoint& proxy)
 {
@@ -19,11 +54,6 @@ lt::settings_pack TorrentSessionSettings::build(const TorrentProxyEndpoint& prox
     // Every peer, web seed and tracker connection goes through the proxy, and the proxy
     // resolves their host names: a local lookup would tell the user's name server what is
     // being downloaded. With a proxy the session opens no listening socket of its own.
-    pack.set_int(lt::settings_pack::proxy_type, lt::settings_pack::socks5_pw);
-    pack.set_str(lt::settings_pack::proxy_hostname, proxy.host.toStdString());
-    pack.set_int(lt::settings_pack::proxy_port, proxy.port);
-    pack.set_str(lt::settings_pack::proxy_username, proxy.userName.toStdString());
-    pack.set_str(lt::settings_pack::proxy_password, proxy.password.toStdString());
     pack.set_bool(lt::settings_pack::proxy_hostnames, true);
     pack.set_bool(lt::settings_pack::proxy_peer_connections, true);
     pack.set_bool(lt::settings_pack::proxy_tracker_connections, true);
@@ -31,9 +61,15 @@ lt::settings_pack TorrentSessionSettings::build(const TorrentProxyEndpoint& prox
     // port of the system's choice, so that two sessions on one machine never collide, and
     // loopback should a later version honour the address too.
     pack.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
+    applyProxy(proxy, pack);
+
+    // Pausing the session (the kill switch) would otherwise tell every tracker goodbye, at a
+    // moment when the way to it may be gone: no "stopped" announce is ever sent, neither on
+    // a pause nor at the end.
+    pack.set_int(lt::settings_pack::stop_tracker_timeout, 0);
 
     // UDP cannot pass an SSH forward, and a SOCKS5 UDP association may send datagrams from
-    // the user's own address: no uTP either way (UDP trackers are dropped when torrents
+    // the user's own address: no uTP either way (UDP trackers are left out when torrents
     // are added).
     pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
     pack.set_bool(lt::settings_pack::enable_incoming_utp, false);

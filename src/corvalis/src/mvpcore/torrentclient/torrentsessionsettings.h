@@ -12,7 +12,11 @@ namespace MvpCore {
 class TorrentSessionSettings
 {
 public:
+    // An unusable endpoint points the session at a port of loopback where nothing listens.
     static lt::settings_pack build(const TorrentProxyEndpoint& proxy);
+    // The part of build() that follows the proxy: for a session pointed at its proxy when it
+    // may run, and nowhere (an unusable endpoint) while it is paused.
+    static lt::settings_pack proxySettings(const TorrentProxyEndpoint& proxy);
 };
 
 } // namespace MvpCore

@@ -6,6 +6,7 @@
 #include <libtorrent/torrent_info.hpp>
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -19,19 +20,35 @@ void logRemoval(const std::string& url, const std::string& torrentName)
           qPrintable(LoggedUrl::of(url)), torrentName.c_str());
 }
 
+// The scheme of a URL in lower case; empty when the text has none (RFC 3986: a letter, then
+// letters, digits, "+", "-" or ".", before the first colon).
+QString schemeOf(const QString& url)
+{
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    const QRegularExpressionMatch match = scheme.match(url);
+    return match.hasMatch() ? match.captured(1).toLower() : QString();
+}
+
 } // namespace
 
 bool TrackerFilter::isAllowed(const std::string& url)
 {
-    const QString scheme = QString::fromStdString(url.substr(0, url.find(':'))).toLower();
-    return url.find(':') != std::string::npos
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    const QString scheme = schemeOf(QString::fromStdString(url));
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-int TrackerFilter::filter(lt::torrent_info& torrent)
+QString TrackerFilter::unusableReason(const QString& url)
+{
+    const QString scheme = schemeOf(url);
+    if (scheme.isEmpty())
+        return tr("Not used: not a tracker address");
+    return tr("Not used: %1 cannot pass the tunnel").arg(scheme.toUpper());
+}
+
+QStringList TrackerFilter::filter(lt::torrent_info& torrent)
 {
     const std::vector<lt::announce_entry> trackers = torrent.trackers();
-    int removed = 0;
+    QStringList removed;
     torrent.clear_trackers();
     for (const lt::announce_entry& tracker : trackers) {
         if (isAllowed(tracker.url)) {
@@ -39,17 +56,17 @@ int TrackerFilter::filter(lt::torrent_info& torrent)
                                 lt::announce_entry::tracker_source(tracker.source));
         } else {
             logRemoval(tracker.url, torrent.name());
-            ++removed;
+            removed << QString::fromStdString(tracker.url);
         }
     }
     return removed;
 }
 
-int TrackerFilter::filter(lt::add_torrent_params& params)
+QStringList TrackerFilter::filter(lt::add_torrent_params& params)
 {
     std::vector<std::string> trackers;
     std::vector<int> tiers;
-    int removed = 0;
+    QStringList removed;
     int tier = 0;
     for (std::size_t i = 0; i < params.trackers.size(); ++i) {
         // A missing tier means the tier of the tracker before.
@@ -60,7 +77,7 @@ int TrackerFilter::filter(lt::add_torrent_params& params)
             tiers.push_back(tier);
         } else {
             logRemoval(params.trackers[i], params.name);
-            ++removed;
+            removed << QString::fromStdString(params.trackers[i]);
         }
     }
     params.trackers = std::move(trackers);

@@ -1,0 +1,108 @@
+#include "mvpcore/connectionstatepresenter.h"
+
+#include "core/applicationsettings.h"
+#include "core/global.h"
+#include "mvpcore/connectionkeeper.h"
+#include "mvpcore/idialogs.h"
+#include "mvpcore/imainview.h"
+
+#include <QMetaObject>
+
+#include <utility>
+
+namespace MvpCore {
+
+namespace {
+
+// The tray's pictures and the window's panel know the three states of the tunnel.
+HollowwayAdapter::Status pictureOf(ConnectionState::Phase phase)
+{
+    switch (phase) {
+    case ConnectionState::Protected: return HollowwayAdapter::Connected;
+    case ConnectionState::Connecting:
+    case ConnectionState::Reconnecting: return HollowwayAdapter::Connecting;
+    case ConnectionState::Disconnected:
+    case ConnectionState::Stopped: break;
+    }
+    return HollowwayAdapter::Disconnected;
+}
+
+bool isHostKeyStop(const ConnectionState& state)
+{
+    return state.phase == ConnectionState::Stopped
+        && (state.reason == ConnectionState::HostKeyChanged || state.reason == ConnectionState::HostKeyRejected);
+}
+
+} // namespace
+
+ConnectionStatePresenter::ConnectionStatePresenter(IMainView* view, IDialogs* dialogs, ConnectionKeeper* keeper,
+                                                   QObject* parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_dialogs(dialogs)
+    , m_keeper(keeper)
+{
+    connect(m_keeper, &ConnectionKeeper::stateChanged, this, &ConnectionStatePresenter::show);
+}
+
+void ConnectionStatePresenter::show(const ConnectionState& state)
+{
+    const ConnectionState previous = std::exchange(m_shown, state);
+    m_view->setConnectionState(state);
+    m_view->setStatus(pictureOf(state.phase));
+    notify(previous, state);
+    // Asked once the keeper's report is over: the question waits for the user.
+    if (isHostKeyStop(state) && !isHostKeyStop(previous))
+        QMetaObject::invokeMethod(this, [this, state] { askAboutHostKey(state); }, Qt::QueuedConnection);
+}
+
+void ConnectionStatePresenter::notify(const ConnectionState& previous, const ConnectionState& state)
+{
+    const Core::ApplicationSettings::GeneralParams general = Core::ApplicationSettings::instance()->generalParams();
+    if (!general.showTrayNotifications || previous.phase == state.phase)
+        return;
+    switch (state.phase) {
+    case ConnectionState::Connecting:
+        showTrayMessage(tr("Connecting..."), tr("Corvalis is connecting to the server..."), IMainView::Information);
+        return;
+    case ConnectionState::Protected:
+        if (previous.phase == ConnectionState::Reconnecting)
+            showTrayMessage(tr("Connection restored"), ConnectionStateText::sentence(state), IMainView::Information);
+        else
+            showTrayMessage(tr("Connection established"), tr("Corvalis has connected to the server successfully!"),
+                            IMainView::Information);
+        return;
+    case ConnectionState::Stopped:
+        // The user's own Disconnect needs no word, a changed key gets its question, and the
+        // rest are connection errors, shown when the user wants them.
+        if (state.reason == ConnectionState::UserRequest || isHostKeyStop(state) || !general.showConnectionErrors)
+            return;
+        showTrayMessage(tr("Connection stopped"), ConnectionStateText::sentence(state), IMainView::Critical);
+        return;
+    case ConnectionState::Disconnected:
+    case ConnectionState::Reconnecting:
+        // Retrying by itself shows in the icon, its tooltip and the window, not in a balloon.
+        return;
+    }
+}
+
+void ConnectionStatePresenter::askAboutHostKey(const ConnectionState& state)
+{
+    if (m_shown != state)
+        return;
+    IDialogs::HostKeyRequest request;
+    request.parent = m_view->viewSignals();
+    request.title = Core::Global().appName();
+    request.serverName = state.serverName;
+    request.fingerprint = state.detail;
+    request.pinned = state.reason == ConnectionState::HostKeyRejected;
+    if (m_dialogs->askHostKeyChange(request) == IDialogs::HostKeyAnswer::TrustNewKey && !request.pinned)
+        m_keeper->trustNewHostKey();
+}
+
+void ConnectionStatePresenter::showTrayMessage(const QString& title, const QString& text, int icon)
+{
+    m_view->showTrayMessage(title, text, IMainView::MessageIcon(icon), trayMessageMs);
+}
+
+} // namespace MvpCore
