@@ -7,7 +7,7 @@ namespace TestSupport {
 
 void ScriptedSettingsCheck::start()
 {
-    QTimer::singleShot(50, this, [this] {
+    QTimer::singleShot(m_delayMs, this, [this] {
         const QVariantMap expected{{m_unsafeSetting.isEmpty() ? QStringLiteral("any") : m_unsafeSetting, true}};
         finish(expected, m_unsafeSetting.isEmpty() ? expected : QVariantMap());
     });

@@ -13,13 +13,19 @@ class ScriptedSettingsCheck : public Torrent::Client::SettingsCheck
     Q_OBJECT
 
 public:
-    // `unsafeSetting` empty: the settings are verified.
-    explicit ScriptedSettingsCheck(const QString& unsafeSetting = QString()) : m_unsafeSetting(unsafeSetting) {}
+    // `unsafeSetting` empty: the settings are verified; the answer comes `delayMs` after the
+    // start.
+    explicit ScriptedSettingsCheck(const QString& unsafeSetting = QString(), int delayMs = 50)
+        : m_unsafeSetting(unsafeSetting)
+        , m_delayMs(delayMs)
+    {
+    }
 
     void start() override;
 
 private:
     QString m_unsafeSetting;
+    int m_delayMs = 50;
 };
 
 } // namespace TestSupport

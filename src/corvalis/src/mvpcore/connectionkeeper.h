@@ -33,6 +33,9 @@ class SocksGreetingProbe;
 // failed attempts when the server is chosen automatically; a refused login is renewed once
 // at the service; a changed server key, a missing SSH client or a taken local port stop it
 // for the user. Deliberate stops (Disconnect, logout, another server, exit) are silent.
+// An external client started on the privacy copy makes the connection Protected only once
+// its settings have been read back from it; a client that does not run with them stops the
+// connection (ClientUnsafe, the setting as detail).
 //
 // Every change is announced as one ConnectionState; the built-in engine is allowed to talk
 // only while the state is Protected (the kill switch).
@@ -113,6 +116,7 @@ private:
         Measurement, // fresh latencies before a failover
         SignIn,      // the service's answer to the renewed sign-in
         ProxyCheck,  // Standard level, protected: the proxy's answer to the periodic check
+        ClientCheck, // the connection is up: the started client's settings as read back
     };
 
     void chooseFastest();
@@ -139,6 +143,8 @@ private:
     void onProxyAnswer(bool answered, const QString& detail);
     void onRenewalFinished(TunnelLoginRenewal::Outcome outcome);
     void onMeasurementsSettled();
+    void onClientVerified();
+    void onClientUnsafe(const QString& setting);
 
     MainModel* m_model = nullptr;
     ConnectionModel* m_servers = nullptr;

@@ -141,7 +141,8 @@ bool MainModel::startClient(ClientType type)
     m_configType = stored.configType;
     if (useBuiltinClient())
         return true;
-    if (type == m_clientType && type == m_preparedType)
+    // No client chosen is never one prepared already.
+    if (type != Torrent::Client::UndefinedClient && type == m_clientType && type == m_preparedType)
         return true;
     m_firstRun = stored.firstRun;
     makeClientObjects(type);
