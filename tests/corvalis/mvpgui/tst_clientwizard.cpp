@@ -323,14 +323,6 @@ void TestClientWizard::externalClientThroughTheWizard()
              QStringLiteral("This will restore your previous configuration for ") + name);
     for (const char* each : {"utorrent", "vuze", "bittorrent", "qbittorrent", "deluge", "bitcomet"})
         QCOMPARE(!widget(each)->isHidden(), logo == QLatin1String(each));
-    // Only Deluge comes with a caution: what its start sends before its settings apply.
-    QCOMPARE(!widget("cautionLabel")->isHidden(), type == Torrent::Client::DelugeClient);
-    if (type == Torrent::Client::DelugeClient) {
-        const QLabel* caution = widget<QLabel>("cautionLabel");
-        QVERIFY(caution->text().contains(QStringLiteral("a few packets outside the tunnel")));
-        // Every line of it shows.
-        QVERIFY(caution->height() >= caution->heightForWidth(caution->width()));
-    }
     // Not chosen until finished: nothing stored, nothing sent.
     QCOMPARE(m_form->selectedClient(), Torrent::Client::UndefinedClient);
     QVERIFY(m_log->isEmpty());
@@ -519,7 +511,7 @@ void TestClientWizard::screenshots()
     failure = take("wizardpage3_linked", {"clientLabel", "configureAgainButton"});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    // A client of this platform, and the one with a caution, on a fresh page.
+    // The clients of this platform on a fresh page.
     makeForm();
     addClients({Torrent::Client::QBittorrentClient, Torrent::Client::DelugeClient});
     paths << TestSupport::saveScreenshot(m_form.get(), "wizardpage1_thisplatform");

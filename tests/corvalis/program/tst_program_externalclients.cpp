@@ -4,9 +4,9 @@
 // client's effective settings, read back from it, are what the copy says; the client downloads
 // the demo torrent from the seeder behind the tunnel servers (the torrent also names two
 // udp:// trackers nobody serves, one by name and one by address, and the seeder offers DHT);
-// and the packet-counting leak oracle sees nothing leave but the tunnel (Deluge aside, which in
-// the first seconds of its daemon's start sends discovery packets before it applies its
-// settings: counted, and marked as the known fault of the packaged Deluge). At Exit the
+// and the packet-counting leak oracle sees nothing leave but the tunnel, from the client's
+// first moment (Deluge's engine too, which the packaged Deluge creates before it applies its
+// settings: it starts on the privacy settings, see DelugeStartModule). At Exit the
 // program ends the client first, and the user's own settings file is then byte for byte what
 // it was.
 //
@@ -49,11 +49,6 @@ constexpr int verifyWithinMs = 120000;
 // A name lookup of the C library is asked twice, five seconds apart.
 constexpr int startSettlesMs = 15000;
 
-// What the packaged Deluge does that no setting of its own prevents (see the README).
-const QString delugeStartNotice = QStringLiteral(
-    "Deluge 2.0.3 starts its libtorrent session on the library's defaults and applies core.conf only "
-    "afterwards: in its first seconds it asks the local network for UPnP (SSDP), the gateway for NAT-PMP, "
-    "and the name server for its DHT routers' addresses; nothing of the swarm, the trackers or a connection");
 constexpr int downloadWithinMs = 180000;
 
 QByteArray fixture(const QString& name)
@@ -245,12 +240,8 @@ void TestProgramExternalClients::protectedDownload()
     QCOMPARE(m_counter.packetsToDestinations(), 0);
     QCOMPARE(m_counter.packetsOut(), afterStart);
     QCOMPARE(m_counter.connectionsIn(), connectionsAfterStart);
-    QEXPECT_FAIL("Deluge", qPrintable(delugeStartNotice), Continue);
     QCOMPARE(afterStart, 0);
-    QEXPECT_FAIL("Deluge", qPrintable(delugeStartNotice), Continue);
     QCOMPARE(m_counter.nameQueries(), 0);
-    // Its own multicast, looped back to it.
-    QEXPECT_FAIL("Deluge", qPrintable(delugeStartNotice), Continue);
     QCOMPARE(connectionsAfterStart, 0);
 
     // Exit: the client ends first, then the user's own file comes back as it was.

@@ -88,11 +88,6 @@ void Ui_WizardPage3::setupUi(QWidget* page)
     clientLabel = addCentredLabel(page, "clientLabel");
     // The text is built by the page from the client's name, never from outside input.
     clientLabel->setTextFormat(Qt::RichText);
-    cautionLabel = addCentredLabel(page, "cautionLabel");
-    cautionLabel->setTextFormat(Qt::PlainText);
-    // A box of three lines at most, not a band across the page; its lines are never cut.
-    cautionLabel->setMaximumWidth(680);
-    cautionLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     launchClientButton = addButton(page, "launchClientButton");
 
     wizardButtons = new QStackedWidget(page);
@@ -112,7 +107,6 @@ void Ui_WizardPage3::setupUi(QWidget* page)
     layout->setSpacing(18);
     layout->addLayout(logoRow);
     layout->addWidget(clientLabel);
-    layout->addLayout(centred(cautionLabel));
     layout->addLayout(centred(launchClientButton));
     layout->addWidget(wizardButtons, 1);
 

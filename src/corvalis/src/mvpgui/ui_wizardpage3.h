@@ -20,7 +20,6 @@ public:
     QMap<Torrent::Client::ClientType, QWidget*> logos;
     QWidget* bitcomet = nullptr;
     QLabel* clientLabel = nullptr;
-    QLabel* cautionLabel = nullptr; // what the user must know of the client, where anything
     QPushButton* launchClientButton = nullptr;
     QStackedWidget* wizardButtons = nullptr;
     QWidget* atpage3 = nullptr;

@@ -1,7 +1,5 @@
 #include "mvpgui/wizardpage3.h"
 
-#include "torrent/client/clientkind.h"
-
 #include "util/graphics/graphics.h"
 
 #include <QEvent>
@@ -40,10 +38,6 @@ void WizardPage3::setClientName(ClientType type)
                                "anonymous<br>and secure downloading with <b>%1</b></font>")
                                 .arg(name.toHtmlEscaped()));
     ui.restoreLabel->setText(tr("This will restore your previous configuration for ") + name);
-    const Torrent::Client::ClientKind* kind = Torrent::Client::ClientKind::of(type);
-    const QString caution = kind ? kind->caution() : QString();
-    ui.cautionLabel->setText(caution);
-    ui.cautionLabel->setVisible(!caution.isEmpty());
 }
 
 void WizardPage3::showButtonPage(ButtonPage page)

@@ -106,7 +106,11 @@ bool ClientHelper::execClient()
     if (m_appFilePath.isEmpty() || isAppExecuted())
         return false;
     stopOwnProcess();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!prepareEnvironment(environment))
+        return false;
     m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(environment);
     m_process->setWorkingDirectory(m_appDirPath);
     // The bundle's main executable, which is also the name the process is listed under;
     // starting the bundle itself does the same on macOS.

@@ -58,6 +58,9 @@ public:
 protected:
     // The arguments the client's program is started with.
     virtual QStringList programArguments() const { return QStringList(); }
+    // The environment the client's program is started with, from this program's own; false
+    // (with the error set) when the client may not be started.
+    virtual bool prepareEnvironment(QProcessEnvironment& /*environment*/) { return true; }
 
     // `appConfigDirPath` is the application's configuration folder; `folderName` names this
     // client's folder of copies inside it.

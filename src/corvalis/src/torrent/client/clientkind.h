@@ -31,9 +31,6 @@ public:
     virtual bool usesTunnel() const { return true; }
     // Whether clients.conf may lack its section: a file written before the type existed.
     virtual bool mayBeMissingFromClientsConf() const { return false; }
-    // What the user must know before linking it that no setting can change; empty when
-    // nothing.
-    virtual QString caution() const { return QString(); }
 
     virtual std::unique_ptr<ClientHelper> createHelper(const ClientPlaces& places) const = 0;
     virtual std::unique_ptr<ClientConfig> createConfig() const = 0;

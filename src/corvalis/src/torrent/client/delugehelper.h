@@ -11,6 +11,11 @@ class DelugeHelper : public ProgramClientHelper
 {
 public:
     explicit DelugeHelper(const ClientPlaces& places);
+
+protected:
+    // The daemon's engine starts on the privacy settings (DelugeStartModule), from a folder
+    // beside the copies of its settings file.
+    bool prepareEnvironment(QProcessEnvironment& environment) override;
 };
 
 } // namespace Torrent::Client

@@ -14,8 +14,6 @@ public:
     int serviceClientId() const override { return 6; }
     // Added after clients.conf first listed its clients.
     bool mayBeMissingFromClientsConf() const override { return true; }
-    // Deluge 2.0 starts its engine on the engine's defaults, and applies its settings after.
-    QString caution() const override;
 
     std::unique_ptr<ClientHelper> createHelper(const ClientPlaces& places) const override;
     std::unique_ptr<ClientConfig> createConfig() const override;
