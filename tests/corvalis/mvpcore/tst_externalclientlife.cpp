@@ -62,6 +62,7 @@ private slots:
     void runningClientStartsAgainOnThePrivacyCopy();
     void quitEndsTheClientFirst();
     void quitWithAClientThatWillNotEnd();
+    void noClientChosenIsNoClientPrepared();
 
 private:
     std::unique_ptr<MainModel> makeModel(const QString& unsafeSetting = QString());
@@ -287,6 +288,18 @@ void TestExternalClientLife::quitWithAClientThatWillNotEnd()
     model.reset();
     QCOMPARE(TestSupport::readFile(settings), qbittorrentOwn);
     QCOMPARE(m_settings->storedConfigType("qbittorrent"), QStringLiteral("user"));
+}
+
+// A fresh model has prepared no client: a start without a chosen client is no start, and
+// nothing may go on to start a client as if one were ready.
+void TestExternalClientLife::noClientChosenIsNoClientPrepared()
+{
+    const std::unique_ptr<MainModel> model = makeModel();
+    QVERIFY(!model->startClient(UndefinedClient));
+    QTest::ignoreMessage(QtWarningMsg, "No prepared torrent client to start");
+    QSignalSpy started(model.get(), &MainModel::clientStarted);
+    model->processTunnelStarted(0, 0);
+    QCOMPARE(started.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestExternalClientLife)
