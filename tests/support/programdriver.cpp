@@ -352,7 +352,8 @@ bool ProgramDriver::waitForTrayMessage(const QString& title, const QString& text
 
 bool ProgramDriver::waitForTrayToolTip(const QString& text, int timeoutMs, bool pattern)
 {
-    const QRegularExpression wanted(QStringLiteral("^Tray tooltip: ")
+    // A log line carries its time and level before the text.
+    const QRegularExpression wanted(QStringLiteral("Tray tooltip: ")
                                     + (pattern ? text : QRegularExpression::escape(text)) + QLatin1Char('$'),
                                     QRegularExpression::MultilineOption);
     return pollUntil([&] { return wanted.match(QString::fromUtf8(logTail())).hasMatch(); }, timeoutMs)

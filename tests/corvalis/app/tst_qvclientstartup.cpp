@@ -325,6 +325,7 @@ bool TestQvclientStartup::holdLocalPort(TestSupport::ServiceProcess* holder, con
         "import socket, sys, time\n"
         "family = socket.AF_INET6 if ':' in sys.argv[1] else socket.AF_INET\n"
         "s = socket.socket(family, socket.SOCK_STREAM)\n"
+        "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
         "if family == socket.AF_INET6:\n"
         "    s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)\n"
         "s.bind((sys.argv[1], 26268))\n"

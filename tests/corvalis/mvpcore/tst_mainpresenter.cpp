@@ -507,33 +507,28 @@ void TestMainPresenter::statusMessages_data()
     QTest::addColumn<int>("reason");
     QTest::addColumn<bool>("notifications");
     QTest::addColumn<bool>("connectionErrors");
-    QTest::addColumn<int>("picture");
     QTest::addColumn<QString>("title"); // empty: no message
     QTest::addColumn<QString>("text");
     QTest::newRow("connecting") << int(State::Disconnected) << int(State::Connecting) << int(State::NoReason)
-                                << true << false << int(HollowwayAdapter::Connecting) << "Connecting..."
+                                << true << false << "Connecting..."
                                 << "Corvalis is connecting to the server...";
     QTest::newRow("protected") << int(State::Connecting) << int(State::Protected) << int(State::NoReason) << true
-                               << false << int(HollowwayAdapter::Connected) << "Connection established"
+                               << false << "Connection established"
                                << "Corvalis has connected to the server successfully!";
     QTest::newRow("lost: reconnecting, no message")
-        << int(State::Protected) << int(State::Reconnecting) << int(State::NoReason) << true << true
-        << int(HollowwayAdapter::Connecting) << "" << "";
+        << int(State::Protected) << int(State::Reconnecting) << int(State::NoReason) << true << true << "" << "";
     QTest::newRow("restored") << int(State::Reconnecting) << int(State::Protected) << int(State::NoReason) << true
-                              << false << int(HollowwayAdapter::Connected) << "Connection restored"
+                              << false << "Connection restored"
                               << "Protected through Two";
     QTest::newRow("the user's disconnect: no message")
-        << int(State::Protected) << int(State::Stopped) << int(State::UserRequest) << true << true
-        << int(HollowwayAdapter::Disconnected) << "" << "";
+        << int(State::Protected) << int(State::Stopped) << int(State::UserRequest) << true << true << "" << "";
     QTest::newRow("stopped, connection errors shown")
-        << int(State::Reconnecting) << int(State::Stopped) << int(State::AuthRefused) << true << true
-        << int(HollowwayAdapter::Disconnected) << "Connection stopped"
+        << int(State::Reconnecting) << int(State::Stopped) << int(State::AuthRefused) << true << true << "Connection stopped"
         << "The server Two refused the account's tunnel login.";
     QTest::newRow("stopped, connection errors hidden")
-        << int(State::Reconnecting) << int(State::Stopped) << int(State::SshMissing) << true << false
-        << int(HollowwayAdapter::Disconnected) << "" << "";
+        << int(State::Reconnecting) << int(State::Stopped) << int(State::SshMissing) << true << false << "" << "";
     QTest::newRow("notifications off") << int(State::Connecting) << int(State::Protected) << int(State::NoReason)
-                                       << false << true << int(HollowwayAdapter::Connected) << "" << "";
+                                       << false << true << "" << "";
 }
 
 // What the window and the tray show for each change the keeper announces.
@@ -544,7 +539,6 @@ void TestMainPresenter::statusMessages()
     QFETCH(int, reason);
     QFETCH(bool, notifications);
     QFETCH(bool, connectionErrors);
-    QFETCH(int, picture);
     QFETCH(QString, title);
     QFETCH(QString, text);
     storeSettings(false, false, UTorrentClient, ConnectionModel::Automatic, 0);
@@ -562,7 +556,6 @@ void TestMainPresenter::statusMessages()
     state.reason = MvpCore::ConnectionState::Reason(reason);
     emit presenter->keeper()->stateChanged(state);
     QCOMPARE(m_window->main.connectionStates.last(), state);
-    QCOMPARE(int(m_window->main.status), picture);
     QCOMPARE(m_window->main.trayMessages.size(), title.isEmpty() ? 0 : 1);
     if (!title.isEmpty()) {
         QCOMPARE(m_window->main.trayMessages.first().title, title);

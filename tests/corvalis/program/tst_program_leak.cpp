@@ -159,11 +159,12 @@ void TestProgramLeak::nothingLeaks()
     QVERIFY(QHostAddress(m_fixture.service().baseUrl().host()).isLoopback());
     QVERIFY2(m_fixture.routeAllIntoFirstServer(), qPrintable(m_fixture.errorString()));
     QVERIFY2(installCounter(tunnelPort), qPrintable(m_counter.errorString()));
-    m_portClaims = std::make_unique<TestSupport::PortClaimWatch>(::tunnelPort);
-    m_portClaims->start();
 
     ProgramDriver& driver = m_fixture.driver();
     QVERIFY2(m_fixture.startLinkedProgram(), qPrintable(m_fixture.errorString()));
+    // From the program's start the port is its own: nobody else gets it, tunnel up or not.
+    m_portClaims = std::make_unique<TestSupport::PortClaimWatch>(::tunnelPort);
+    m_portClaims->start();
     QVERIFY2(driver.waitForTrayStatus(Status::Connected, 60000), qPrintable(driver.errorString()));
     // The header's pill says it at both levels.
     QVERIFY2(driver.waitForStatus(Status::Connected, 10000), qPrintable(driver.errorString()));

@@ -14,19 +14,6 @@ namespace MvpCore {
 
 namespace {
 
-// The tray's pictures and the window's panel know the three states of the tunnel.
-HollowwayAdapter::Status pictureOf(ConnectionState::Phase phase)
-{
-    switch (phase) {
-    case ConnectionState::Protected: return HollowwayAdapter::Connected;
-    case ConnectionState::Connecting:
-    case ConnectionState::Reconnecting: return HollowwayAdapter::Connecting;
-    case ConnectionState::Disconnected:
-    case ConnectionState::Stopped: break;
-    }
-    return HollowwayAdapter::Disconnected;
-}
-
 bool isHostKeyStop(const ConnectionState& state)
 {
     return state.phase == ConnectionState::Stopped
@@ -49,7 +36,6 @@ void ConnectionStatePresenter::show(const ConnectionState& state)
 {
     const ConnectionState previous = std::exchange(m_shown, state);
     m_view->setConnectionState(state);
-    m_view->setStatus(pictureOf(state.phase));
     notify(previous, state);
     // Asked once the keeper's report is over: the question waits for the user.
     if (isHostKeyStop(state) && !isHostKeyStop(previous))
