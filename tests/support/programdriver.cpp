@@ -215,7 +215,10 @@ bool ProgramDriver::type(const QString& text)
 
 bool ProgramDriver::key(const QString& keys)
 {
-    return xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), keys}).ok
+    // Several keys one after the other, as "shift+Tab space": one argument each.
+    const QStringList arguments = QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")}
+        + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return xdotool(arguments).ok
         || fail(QStringLiteral("xdotool cannot press %1").arg(keys));
 }
 
