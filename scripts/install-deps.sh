@@ -26,6 +26,8 @@ packages=(
   # the built-in client's tests: a reference seeder and client, and the leak oracle's
   # network namespaces with packet counters
   python3-libtorrent iproute2 nftables
+  # the external clients of this platform, run for real by their tests
+  qbittorrent-nox deluged deluge-console
 )
 
 missing=()

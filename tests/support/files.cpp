@@ -30,4 +30,20 @@ QByteArray fileDigest(const QString& path)
     return hash.result();
 }
 
+qint64 receivedBytes(const QString& path, const QString& original)
+{
+    constexpr qint64 block = 16 << 10;
+    QFile download(path);
+    QFile source(original);
+    if (!download.open(QIODevice::ReadOnly) || !source.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 received = 0;
+    while (!source.atEnd()) {
+        const QByteArray expected = source.read(block);
+        if (download.read(block) == expected)
+            received += expected.size();
+    }
+    return received;
+}
+
 } // namespace TestSupport

@@ -29,7 +29,7 @@ const QColor offColour(0x87, 0x96, 0xa2);
 // The header's status panel, in the main window.
 const QRect statusPanel(671, 18, 132, 28);
 // The wizard's Continue button, which the built-in client's page replaces.
-const QPoint wizardContinue(695, 353);
+const QPoint wizardContinue(695, 423);
 const QColor accentColour(0x0e, 0x8a, 0x86);
 const QColor accentHoverColour(0x14, 0xa3, 0x9e);
 // The header band, which the login form hides: points of it where nothing else is painted.

@@ -246,8 +246,9 @@ void TestApplicationSettings::oneBadValueKeepsTheRest_data()
                                                     << QByteArray("show_connection_errors") << QByteArray();
     QTest::newRow("update_mode not a number") << QByteArray("general_settings") << QByteArray("update_mode")
                                               << QByteArray("update_mode=auto");
-    QTest::newRow("selected_client=4") << QByteArray("client_settings") << QByteArray("selected_client")
-                                       << QByteArray("selected_client=4");
+    // A client type this version does not know.
+    QTest::newRow("selected_client=6") << QByteArray("client_settings") << QByteArray("selected_client")
+                                       << QByteArray("selected_client=6");
     QTest::newRow("wizard_completed missing") << QByteArray("client_settings") << QByteArray("wizard_completed")
                                               << QByteArray();
     QTest::newRow("server_row list") << QByteArray("connection_settings") << QByteArray("server_row")
@@ -383,6 +384,7 @@ void TestApplicationSettings::acceptedValues_data()
     QTest::addColumn<QByteArray>("line");
 
     QTest::newRow("selected_client=3") << QByteArray("client_settings") << QByteArray("selected_client=3");
+    QTest::newRow("selected_client=5 (Deluge)") << QByteArray("client_settings") << QByteArray("selected_client=5");
     QTest::newRow("selected_client=0") << QByteArray("client_settings") << QByteArray("selected_client=0");
     QTest::newRow("update_mode=7") << QByteArray("general_settings") << QByteArray("update_mode=7");
     QTest::newRow("last_update not a date") << QByteArray("general_settings") << QByteArray("last_update=yesterday");

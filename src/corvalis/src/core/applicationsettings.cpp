@@ -1,5 +1,7 @@
 #include "core/applicationsettings.h"
 
+#include "torrent/client/clientkind.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -44,7 +46,14 @@ const QString previousTorrentFileHandlerKey = QStringLiteral("previous_torrent_f
 
 const QString damagedSuffix = QStringLiteral(".damaged");
 
-constexpr int lastClientType = 3; // Torrent::Client::VuzeClient
+// The highest client type of this version; the types are numbered from 1 without a gap.
+int lastClientType()
+{
+    int last = 0;
+    for (const Torrent::Client::ClientKind* kind : Torrent::Client::ClientKind::all())
+        last = qMax(last, int(kind->type()));
+    return last;
+}
 
 // The settings class hands an unquoted value with commas back as a list.
 QString textValue(const QSettings& settings, const QString& key)
@@ -252,7 +261,9 @@ void ApplicationSettings::readConnection()
 void ApplicationSettings::readClient()
 {
     const GroupScope scope(*m_settings, clientGroup);
-    readInt(selectedClientKey, &m_client.selectedClient, 0, lastClientType);
+    // A client type this version does not know reads as damaged (older versions read the
+    // types added after them so too).
+    readInt(selectedClientKey, &m_client.selectedClient, 0, lastClientType());
     readBool(wizardCompletedKey, &m_client.wizardCompleted);
 }
 

@@ -81,6 +81,8 @@ ConnectionKeeper::ConnectionKeeper(MainModel* model, ConnectionModel* servers, P
     connect(m_renewal, &TunnelLoginRenewal::finished, this, &ConnectionKeeper::onRenewalFinished);
     connect(m_servers, &ConnectionModel::measurementsSettled, this, &ConnectionKeeper::onMeasurementsSettled);
     connect(m_model, &MainModel::errorOccurred, this, [this](const QString& error) { m_modelError = error; });
+    connect(m_model, &MainModel::clientVerified, this, &ConnectionKeeper::onClientVerified);
+    connect(m_model, &MainModel::clientUnsafe, this, &ConnectionKeeper::onClientUnsafe);
     // A restart for another client or level ends this run: its stop is no loss.
     connect(m_model->clientModel(), &ClientModel::applicationRestarting, this, &ConnectionKeeper::shutDown);
     connect(m_model->clientModel(), &ClientModel::swarmAddressReported, this, &ConnectionKeeper::onSwarmAddress);
@@ -290,6 +292,12 @@ void ConnectionKeeper::beginProxyAttempt()
 
 void ConnectionKeeper::attemptSucceeded()
 {
+    // The client the connection's start has just started on the privacy copy: until its own
+    // report says that it runs with those settings, nothing is protected.
+    if (m_model->isClientCheckPending()) {
+        m_await = Await::ClientCheck;
+        return;
+    }
     m_await = Await::Nothing;
     m_failures = 0;
     m_failuresOnServer = 0;
@@ -560,6 +568,22 @@ void ConnectionKeeper::onMeasurementsSettled()
         chooseFastest();
     else if (m_await == Await::Measurement)
         failOver();
+}
+
+void ConnectionKeeper::onClientVerified()
+{
+    if (m_await == Await::ClientCheck)
+        attemptSucceeded();
+}
+
+void ConnectionKeeper::onClientUnsafe(const QString& setting)
+{
+    // The model has stopped the client already; whatever the connection does now, it may not
+    // go on as if the client were safe, nor start it again by itself.
+    m_clientPrepared = false;
+    if (m_shutDown || m_state.phase == ConnectionState::Stopped || m_state.phase == ConnectionState::Disconnected)
+        return;
+    stopFor(ConnectionState::ClientUnsafe, setting.isEmpty() ? tr("its settings could not be read back") : setting);
 }
 
 } // namespace MvpCore

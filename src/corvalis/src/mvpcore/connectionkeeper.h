@@ -34,6 +34,9 @@ class SocksGreetingProbe;
 // failed attempts when the server is chosen automatically; a refused login is renewed once
 // at the service; a changed server key, a missing SSH client or a taken local port stop it
 // for the user. Deliberate stops (Disconnect, logout, another server, exit) are silent.
+// An external client started on the privacy copy makes the connection Protected only once
+// its settings have been read back from it; a client that does not run with them stops the
+// connection (ClientUnsafe, the setting as detail).
 //
 // Every change is announced as one ConnectionState; the built-in engine is allowed to talk
 // only while the state is Protected (the kill switch). While it is, the addresses at which the
@@ -122,6 +125,7 @@ private:
         Measurement, // fresh latencies before a failover
         SignIn,      // the service's answer to the renewed sign-in
         ProxyCheck,  // Standard level, protected: the proxy's answer to the periodic check
+        ClientCheck, // the connection is up: the started client's settings as read back
     };
 
     void chooseFastest();
@@ -149,6 +153,8 @@ private:
     void onRenewalFinished(TunnelLoginRenewal::Outcome outcome);
     void onMeasurementsSettled();
     void onSwarmAddress(const QString& address, SwarmAddressJudge::Source source);
+    void onClientVerified();
+    void onClientUnsafe(const QString& setting);
 
     MainModel* m_model = nullptr;
     ConnectionModel* m_servers = nullptr;

@@ -273,17 +273,9 @@ void ConnectionForm::followServersComboBox(int row)
 
 QAbstractButton* ConnectionForm::clientButton(ClientType type) const
 {
-    switch (type) {
-    case Torrent::Client::UndefinedClient:
+    if (type == Torrent::Client::UndefinedClient)
         return ui.builtinClientButton;
-    case Torrent::Client::UTorrentClient:
-        return ui.uTorrentButton;
-    case Torrent::Client::BitTorrentClient:
-        return ui.bitTorrentButton;
-    case Torrent::Client::VuzeClient:
-        return ui.vuzeButton;
-    }
-    return nullptr;
+    return ui.clientButtons.button(type);
 }
 
 void ConnectionForm::setClientTypeList(const QList<ClientType>& types)
@@ -302,12 +294,7 @@ void ConnectionForm::setSelectedClient(ClientType type)
 
 ClientType ConnectionForm::selectedClient() const
 {
-    for (ClientType type : {Torrent::Client::UndefinedClient, Torrent::Client::UTorrentClient,
-                            Torrent::Client::VuzeClient, Torrent::Client::BitTorrentClient}) {
-        if (clientButton(type)->isChecked())
-            return type;
-    }
-    return Torrent::Client::UndefinedClient;
+    return ui.clientButtons.checked();
 }
 
 bool ConnectionForm::launchAtStartup() const

@@ -15,6 +15,7 @@
 #include "mvpgui/statisticsform.h"
 #include "mvpgui/torrentmimedata.h"
 #include "torrent/client/clienttype.h"
+#include "torrent/client/clientkind.h"
 #include "util/graphics/graphics.h"
 
 #include <QAction>
@@ -322,10 +323,9 @@ MvpCore::IHelpView* MainWindow::helpView()
 
 void MainWindow::on_comboBox_currentIndexChanged(int index)
 {
-    const int client = m_deps.appSettings->clientParams().selectedClient;
-    if (index != 0
-        && (client == Torrent::Client::UTorrentClient
-            || client == Torrent::Client::BitTorrentClient)) {
+    const Torrent::Client::ClientKind* client =
+        Torrent::Client::ClientKind::of(m_deps.appSettings->clientParams().selectedClient);
+    if (index != 0 && client && !client->usesTunnel()) {
         m_deps.dialogs->warning(
             &m_viewSignals, QString(),
             tr("Because of the Mac OS limitations you can't use a high level of encryption with "
