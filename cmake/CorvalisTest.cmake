@@ -17,7 +17,7 @@ function(corvalis_add_test name)
   if(T_RESOURCE_LOCK)
     list(SORT T_RESOURCE_LOCK)  # one order for every test: no two runs can deadlock
     foreach(lock IN LISTS T_RESOURCE_LOCK)
-      list(PREPEND command flock /tmp/corvalis-test-${lock}.lock)
+      list(PREPEND command flock -o /tmp/corvalis-test-${lock}.lock)
     endforeach()
   endif()
   add_test(NAME ${name} COMMAND ${command})

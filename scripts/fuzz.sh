@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, ASan+UBSan) in build-fuzz and runs each over
 # a copy of its seed corpus: the bencode parser for about a minute, the readers of the
-# service's replies for about 30 seconds. Fails on any crash or sanitizer report.
+# service's replies and of the clients' INI and JSON settings files for about 30 seconds each.
+# Fails on any crash or sanitizer report.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 bencode_seconds=${CORVALIS_FUZZ_SECONDS:-60}
 service_seconds=${CORVALIS_FUZZ_SERVICE_SECONDS:-30}
+settings_seconds=${CORVALIS_FUZZ_SETTINGS_SECONDS:-30}
 export CCACHE_DIR=${CCACHE_DIR:-$here/.cache/ccache}
 
 cmake -S . -B build-fuzz -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DCORVALIS_BUILD_FUZZERS=ON -DCORVALIS_BUILD_TESTS=ON -DCORVALIS_SANITIZE=ON
-cmake --build build-fuzz --target bencode_fuzzer service_reply_fuzzer -j "${CORVALIS_JOBS:-2}"
+cmake --build build-fuzz --target bencode_fuzzer service_reply_fuzzer inidocument_fuzzer jsontextdocument_fuzzer \
+  -j "${CORVALIS_JOBS:-2}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -43,4 +46,6 @@ run_fuzzer() {
 status=0
 run_fuzzer bencode_fuzzer tests/fuzz/corpus "$bencode_seconds" || status=1
 run_fuzzer service_reply_fuzzer tests/fuzz/service-corpus "$service_seconds" || status=1
+run_fuzzer inidocument_fuzzer tests/fuzz/ini-corpus "$settings_seconds" || status=1
+run_fuzzer jsontextdocument_fuzzer tests/fuzz/json-corpus "$settings_seconds" || status=1
 exit $status

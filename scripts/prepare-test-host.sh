@@ -27,3 +27,11 @@ fi
 if [ -x /etc/init.d/vsftpd ] && pgrep -x vsftpd >/dev/null 2>&1; then
   $SUDO /etc/init.d/vsftpd stop >/dev/null 2>&1 || true
 fi
+# Debian's deluged package runs a daemon of the system on Deluge's port; the tests run their
+# own, as the user's, and the system one is stopped and left off.
+if command -v systemctl >/dev/null 2>&1 && systemctl is-enabled --quiet deluged 2>/dev/null; then
+  $SUDO systemctl disable --now deluged >/dev/null 2>&1 || true
+fi
+if [ -x /etc/init.d/deluged ] && pgrep -x deluged >/dev/null 2>&1; then
+  $SUDO /etc/init.d/deluged stop >/dev/null 2>&1 || true
+fi

@@ -114,6 +114,9 @@ else
   say "qvclient ended with exit code $qvclient_status"
 fi
 say "screenshots: $run_dir/screenshots"
+# What the tracker told the built-in client about the address the swarm sees it at.
+swarm=$(grep -h 'The swarm sees this machine at' "$XDG_STATE_HOME/Corvalis/applog.txt" 2>/dev/null | tail -1 || true)
+[ -z "$swarm" ] || say "the swarm sees this machine at ${swarm##*The swarm sees this machine at }"
 if [ $driver_status -eq 0 ] && [ $qvclient_status -eq 0 ]; then
   say "the demo torrent downloaded completely through the tunnel, and its data is right"
   exit 0

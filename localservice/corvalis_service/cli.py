@@ -1,11 +1,12 @@
 """Command line of the service stand-in; see localservice/README.md."""
 
 import argparse
+import ipaddress
 import json
 import os
 import sys
 
-from . import certs, daemon, echoresponder, identity, store as store_module, sysusers, userconf
+from . import certs, daemon, echoresponder, identity, store as store_module, sysusers, tracker, userconf
 
 DATABASE = "service.sqlite3"
 
@@ -82,6 +83,11 @@ def cmd_echo_responder(args):
         return f"echo {args.address} after {args.delay_ms} ms"
 
     return daemon.run(start, responder.serve, responder.stop, args.daemon, args.pid_file, args.log_file)
+
+
+def cmd_tracker(args):
+    server = tracker.Tracker(args.address, args.port, args.report)
+    return daemon.run(server.start, server.serve, server.stop, args.daemon, args.pid_file, args.log_file)
 
 
 def cmd_add_account(args):
@@ -205,6 +211,14 @@ def build_parser():
     echo.add_argument("--address", required=True)
     echo.add_argument("--delay-ms", type=int, required=True)
     runnable(echo)
+    swarm = command("tracker", cmd_tracker,
+                    "a BitTorrent tracker over HTTP that tells each client the address its announce "
+                    "came from (\"external ip\")")
+    swarm.add_argument("--address", default="127.0.0.1")
+    swarm.add_argument("--port", type=int, default=6969, help="0 picks a free port")
+    swarm.add_argument("--report", type=ipaddress.ip_address, metavar="IP",
+                       help="tell every client IP instead (a test's tracker reached past the tunnel)")
+    runnable(swarm)
 
     add = command("add-account", cmd_add_account, "add an account (as root also its SSH system user)")
     add.add_argument("name")

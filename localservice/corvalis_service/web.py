@@ -18,7 +18,7 @@ MAX_BODY = 64 * 1024
 # A client that stops sending in the middle of a request loses its connection after this.
 TIMEOUT_SECONDS = 15
 LOGIN_FAILED_TEXT = "Invalid account name or password"
-CLIENT_IDS = {"1", "2", "3", "4"}
+CLIENT_IDS = {"1", "2", "3", "4", "5", "6"}
 ENC_LEVELS = {"1", "2"}
 
 

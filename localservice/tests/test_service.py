@@ -3,8 +3,10 @@ it was, the server still up), its log (never a password), its SOCKS5 proxy and t
 file it writes. Runs the real command in a temporary state folder on a free port."""
 
 import base64
+import contextlib
 import hashlib
 import http.client
+import ipaddress
 import os
 import socket
 import ssl
@@ -14,13 +16,14 @@ import sys
 import tempfile
 import threading
 import unittest
+import urllib.parse
 import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVICE = os.path.join(HERE, "..", "service")
 sys.path.insert(0, os.path.join(HERE, ".."))
 
-from corvalis_service import echoresponder, socks, store, userconf  # noqa: E402
+from corvalis_service import echoresponder, socks, store, tracker, userconf  # noqa: E402
 
 PASSWORD = "Pa55&word=ü"
 DIGEST = hashlib.md5(PASSWORD.encode()).hexdigest()
@@ -331,6 +334,65 @@ class Proxy(unittest.TestCase):
         client, status = self.connect(b"", b"", methods=b"\x00")
         client.close()
         self.assertIsNone(status)
+
+
+class Tracker(unittest.TestCase):
+    """The stand-in's tracker: each client learns the address its announce came from."""
+
+    INFO_HASH = bytes(range(1, 21))
+
+    def setUp(self):
+        self.trackers = []
+
+    def tearDown(self):
+        for server, thread in self.trackers:
+            server._server.shutdown()
+            server.stop()
+            thread.join(5)
+
+    def start(self, report=None):
+        server = tracker.Tracker("127.0.0.1", 0, report)
+        url = server.start()
+        thread = threading.Thread(target=server.serve, daemon=True)
+        thread.start()
+        self.trackers.append((server, thread))
+        return url
+
+    def announce(self, url, query, path="/announce"):
+        connection = http.client.HTTPConnection("127.0.0.1", urllib.parse.urlsplit(url).port, timeout=10)
+        with contextlib.closing(connection):
+            connection.request("GET", path + "?" + query)
+            response = connection.getresponse()
+            return response.status, response.read()
+
+    def query(self, port, event=None):
+        text = "info_hash=" + urllib.parse.quote_from_bytes(self.INFO_HASH) + f"&port={port}&peer_id=" + "A" * 20
+        return text + (f"&event={event}" if event else "")
+
+    def test_client_learns_its_address_and_meets_the_swarm(self):
+        url = self.start()
+        self.assertEqual(self.announce(url, self.query(6881)),
+                         (200, b"d11:external ip4:\x7f\x00\x00\x018:intervali1800e5:peers0:e"))
+        status, body = self.announce(url, self.query(6882))
+        self.assertEqual(status, 200)
+        self.assertIn(b"5:peers6:\x7f\x00\x00\x01\x1a\xe1", body)
+        # A peer that leaves is no longer handed out.
+        self.announce(url, self.query(6881, "stopped"))
+        self.assertIn(b"5:peers0:", self.announce(url, self.query(6882))[1])
+
+    def test_reported_address_replaces_the_real_one(self):
+        url = self.start(report=ipaddress.ip_address("198.18.3.2"))
+        self.assertIn(b"11:external ip4:\xc6\x12\x03\x02", self.announce(url, self.query(6881))[1])
+
+    def test_malformed_announces_get_a_failure(self):
+        url = self.start()
+        for query in ("", "port=6881", "info_hash=short&port=6881", self.query(0), self.query(70000),
+                      self.query(6881).replace("port=6881", "port=x")):
+            with self.subTest(query=query):
+                status, body = self.announce(url, query)
+                self.assertEqual(status, 400)
+                self.assertIn(b"failure reason", body)
+        self.assertEqual(self.announce(url, self.query(6881), path="/scrape")[0], 404)
 
 
 def ipv4_packet(message, header_length=20, version=4):

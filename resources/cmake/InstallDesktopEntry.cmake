@@ -20,7 +20,8 @@ string(REPLACE "`" "\\`" argument "${argument}")
 string(REPLACE "$" "\\$" argument "${argument}")
 string(REPLACE "\\" "\\\\" argument "${argument}")
 string(REPLACE "%" "%%" argument "${argument}")
-set(EXEC "\"${argument}\" %f")
+# %U: the desktop hands over files as file:// URLs, and magnet links as they are.
+set(EXEC "\"${argument}\" %U")
 string(REPLACE "\\" "\\\\" TRYEXEC "${program}")
 
 file(READ "${CORVALIS_DESKTOP_TEMPLATE}" entry)
@@ -31,3 +32,20 @@ file(WRITE "${staged}" "${entry}")
 # file(INSTALL) adds DESTDIR by itself and records the file in install_manifest.txt.
 file(INSTALL "${staged}" DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# The desktop learns the types the entry opens from the folder's cache. A staged install
+# leaves that to the system it is unpacked on (a Debian package's trigger runs the same tool).
+if("$ENV{DESTDIR}" STREQUAL "")
+  find_program(UPDATE_DESKTOP_DATABASE update-desktop-database)
+  if(UPDATE_DESKTOP_DATABASE)
+    execute_process(COMMAND "${UPDATE_DESKTOP_DATABASE}" "${CMAKE_INSTALL_PREFIX}/share/applications"
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(WARNING "update-desktop-database failed; the desktop may not offer Corvalis for "
+                      "magnet links and torrent files until it runs")
+    endif()
+  else()
+    message(STATUS "update-desktop-database (desktop-file-utils) not found: the desktop learns "
+                   "of Corvalis's magnet links and torrent files when it next updates its cache")
+  endif()
+endif()

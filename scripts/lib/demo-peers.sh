@@ -9,7 +9,7 @@
 #                                   peers_address, info_hash, demo_torrent, content_path,
 #                                   magnet, announce, seeder_port
 #   add_demo_torrent NAME MIB RATE  one more torrent of NAME, seeded at most RATE bytes a second
-#                                   (0: unlimited) and served by the tracker; sets
+#                                   (0: unlimited), which the tracker serves as any; sets
 #                                   extra_torrent and extra_content
 # They end the script (exit 1) on a failure they cannot go past.
 #   seed_config DIR                 the settings templates into DIR where a file is missing
@@ -68,16 +68,14 @@ start_demo_peers() {
   local size_mib=$1
   # The peers: in the peers' namespace behind the tunnel servers when the stack has one (root);
   # otherwise on loopback, where the tunnel servers' proxies reach them too.
-  local peers_name seeder_listen
+  local seeder_listen
   if grep -q '^Peers: ' "$stack_log"; then
     peers_address=198.19.100.1
-    peers_name=peers.corvalis.test
     seeder_listen=$peers_address
     in_peers=(bash "$here/scripts/local-stack.sh" in-peers)
   else
     say "no network namespaces (they need root): the tracker and the seeder run on loopback"
     peers_address=127.0.0.1
-    peers_name=127.0.0.1
     seeder_listen=127.0.0.1
     in_peers=()
   fi
@@ -97,17 +95,21 @@ start_demo_peers() {
   [ "$(seeder_says)" = ready ] || { say "the seeder did not start"; exit 1; }
   say "making the demo content ($size_mib MiB)"
   local demo_file_name="corvalis-demo-$size_mib-MiB.bin" made torrent_path
-  announce="http://$peers_name:$tracker_port/announce"
+  # By address, not by the name the servers know the peers by: the engine takes a tracker's
+  # word on the address it sees only from a tracker whose address it knows, and a name goes
+  # to the proxy to resolve.
+  announce="http://$peers_address:$tracker_port/announce"
   echo "make $(printf '%s' "$demo_file_name" | od -An -tx1 | tr -d ' \n') $((size_mib * 1048576)) 1 256 $announce" >&"${SEEDER[1]}"
   read -r made info_hash torrent_path content_path <<<"$(seeder_says)"
   [ "$made" = made ] || { say "the seeder could not make the demo torrent"; exit 1; }
 
-  # The tracker serves the demo torrent only (a whitelist inside its root folder).
-  echo "$info_hash" >"$demo_dir/tracker/whitelist"
-  "${in_peers[@]}" /usr/bin/opentracker -i "$peers_address" -p "$tracker_port" -d "$demo_dir/tracker" \
-    -w whitelist >"$demo_dir/tracker.log" 2>&1 &
-  tracker_pid=$!
-  pids+=($!)
+  # The stand-in's tracker tells each client the address its announce came from, as public
+  # trackers do: the program shows it ("Peers see you as ...") and checks it against the exit
+  # address the server list publishes. It answers before the seeder's first announce.
+  "${in_peers[@]}" "$here/localservice/service" tracker --address "$peers_address" --port "$tracker_port" \
+    --daemon --pid-file "$demo_dir/tracker/pid" --log-file "$demo_dir/tracker.log" >/dev/null \
+    || { say "the tracker did not start (see $demo_dir/tracker.log)"; exit 1; }
+  pids+=("$(cat "$demo_dir/tracker/pid")")
   echo "seed $torrent_path" >&"${SEEDER[1]}"
   local seeding
   seeding=$(seeder_says)
@@ -119,16 +121,10 @@ start_demo_peers() {
 }
 
 add_demo_torrent() {
-  local name=$1 size_mib=$2 rate=$3 made hash answer pid child
+  local name=$1 size_mib=$2 rate=$3 made hash answer
   echo "make $(printf '%s' "$name" | od -An -tx1 | tr -d ' \n') $((size_mib * 1048576)) 1 256 $announce" >&"${SEEDER[1]}"
   read -r made hash extra_torrent extra_content <<<"$(seeder_says)"
   [ "$made" = made ] || { say "the seeder could not make $name"; exit 1; }
-  # The tracker reads its whitelist again on a hang-up; it runs below the namespace's
-  # wrappers (bash, ip netns exec), as the innermost of the processes started for it.
-  echo "$hash" >>"$demo_dir/tracker/whitelist"
-  pid=$tracker_pid
-  while child=$(pgrep -P "$pid" | head -1) && [ -n "$child" ]; do pid=$child; done
-  kill -HUP "$pid"
   echo "seed $extra_torrent" >&"${SEEDER[1]}"
   answer=$(seeder_says)
   [ "${answer%% *}" = seeding ] || { say "the seeder could not seed $name: $answer"; exit 1; }

@@ -3,32 +3,22 @@
 
 #include "common/singleapplication.h"
 #include "common/terminationsignals.h"
+#include "core/commandline.h"
+#include "core/global.h"
 #include "sys/memoryprober.h"
 #include "util/stalldetector.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 
-#include <cstring>
+#include <cstdio>
 
 namespace {
 
-// The first argument that is not "--debug": a torrent file to hand to the running copy.
-QString startMessage(int argc, char** argv)
+void print(std::FILE* stream, const QString& text)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--debug") != 0)
-            return QString::fromLocal8Bit(argv[i]);
-    }
-    return QString();
-}
-
-bool hasDebugFlag(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--debug") == 0)
-            return true;
-    }
-    return false;
+    std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
 } // namespace
@@ -36,20 +26,54 @@ bool hasDebugFlag(int argc, char** argv)
 int main(int argc, char** argv)
 {
     Sys::MemoryProber::limitHeapAreas();
-    Common::SingleApplication app(QStringLiteral("Corvalis"), argc, argv);
-    const QString message = startMessage(argc, argv);
-    if (app.sendMessage(message, 5000)) {
+
+    // Before the application object: --help and --version answer on a terminal without a
+    // display, and a mistyped option costs no window.
+    const QStringList arguments = Core::CommandLine::fromArgv(argc, argv);
+    const QString program = QFileInfo(arguments.value(0, QStringLiteral("qvclient"))).fileName();
+    Core::CommandLine commandLine;
+    if (!commandLine.parse(arguments, QDir::currentPath())) {
+        print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
+                          .arg(program, commandLine.errorString()));
+        return 2;
+    }
+    if (commandLine.helpRequested()) {
+        print(stdout, Core::CommandLine::helpText(program));
+        return 0;
+    }
+    if (commandLine.versionRequested()) {
+        print(stdout, Core::CommandLine::versionText());
+        return 0;
+    }
+
+    // One instance per configuration folder: its lock also keeps out a start from another
+    // login session, which would empty the running one's logs and fight over its tunnel.
+    Common::SingleApplication app(QStringLiteral("Corvalis"), argc, argv,
+                                  [] { return Core::Global().appConfigDirPath(); });
+    if (app.isRunningElsewhere()) {
+        Startup::refuseSecondSession();
+        return 1;
+    }
+    // A second login item, or the session starting one while the user already has: the running
+    // program stays as it is, in the tray.
+    if (app.isRunning() && commandLine.hidden() && commandLine.torrents().isEmpty())
+        return 0;
+    if (app.sendMessage(commandLine.torrents(), 5000)) {
         qDebug("There is already exists one instance of application");
         return 0;
     }
-    if (app.isRunning())
-        return 0;
+    if (app.isRunning()) {
+        // What this start was given must not vanish without a word.
+        Startup::reportSilentInstance();
+        return 1;
+    }
 
-    Startup::init(hasDebugFlag(argc, argv));
+    Startup::init(commandLine.debug());
 
     QApplication::setQuitOnLastWindowClosed(true);
     if (!Startup::checkTrayAvailability())
         return 1;
+    Startup::seedSettings();
     if (!Startup::checkAppDataAvailability())
         return 1;
     if (!Startup::claimLocalPort())
@@ -61,16 +85,18 @@ int main(int argc, char** argv)
     if (Util::StallDetector::inThisBuild)
         stalls.start();
 
-    PaxwellClient client;
+    PaxwellClient client(commandLine.hidden());
     QObject::connect(&app, &Common::SingleApplication::messageReceived, &client,
                      &PaxwellClient::handleMessage);
     if (!client.exec())
         return 1;
-    app.setActivationWindow(client.activationWindow(), true);
+    // The window opens on every later start (handleMessage), also when it is hidden.
+    app.setActivationWindow(client.activationWindow(), false);
+    app.startDelivering();
     // The end of a desktop session or a Ctrl-C quits as Exit does, through the destructors.
     Common::TerminationSignals termination;
     if (termination.install())
         QObject::connect(&termination, &Common::TerminationSignals::received, &app, &QCoreApplication::quit);
-    client.handleMessage(message);
+    client.openStartTorrents(commandLine.torrents());
     return app.exec();
 }

@@ -6,7 +6,9 @@
 #include "core/usersettings.h"
 #include "gui/desktopurlopener.h"
 #include "gui/widgetdialogs.h"
+#include "mvpcore/mainmodel.h"
 #include "mvpcore/mainpresenter.h"
+#include "mvpcore/torrenthandover.h"
 #include "mvpgui/mainwindow.h"
 #include "util/graphics/graphics.h"
 #include "util/loggers.h"
@@ -19,10 +21,11 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 
-PaxwellClient::PaxwellClient(QObject* parent)
+PaxwellClient::PaxwellClient(bool startHidden, QObject* parent)
     : QObject(parent)
     , m_dialogs(std::make_unique<Gui::WidgetDialogs>())
     , m_urlOpener(std::make_unique<Gui::DesktopUrlOpener>())
+    , m_startHidden(startHidden)
 {
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Plumb-Regular.otf")) < 0)
         qWarning("Unable to load fonts");
@@ -31,6 +34,7 @@ PaxwellClient::PaxwellClient(QObject* parent)
 
 PaxwellClient::~PaxwellClient()
 {
+    m_handOver.reset();
     delete m_presenter;
     m_presenter = nullptr;
     delete m_window;
@@ -47,7 +51,13 @@ bool PaxwellClient::exec()
     if (!readUserSettings() || !readApplicationSettings() || !readTorrentSettings())
         return false;
     m_window = new MvpGui::MainWindow(m_dialogs.get(), m_urlOpener.get());
-    m_presenter = new MvpCore::MainPresenter(m_window, m_dialogs.get(), m_urlOpener.get());
+    MvpCore::MainPresenter::Dependencies dependencies =
+        MvpCore::MainPresenter::Dependencies::system(m_dialogs.get(), m_urlOpener.get());
+    dependencies.startHidden = m_startHidden;
+    m_presenter = new MvpCore::MainPresenter(m_window, std::move(dependencies));
+    m_handOver = std::make_unique<MvpCore::TorrentHandOver>(
+        m_window, m_presenter->model()->clientModel(), m_presenter->clientPresenter(),
+        m_dialogs.get());
     return true;
 }
 
@@ -56,12 +66,19 @@ QWidget* PaxwellClient::activationWindow() const
     return m_window;
 }
 
-void PaxwellClient::handleMessage(const QString& message)
+void PaxwellClient::openStartTorrents(const QStringList& items)
 {
-    if (message.isEmpty() || !Core::ApplicationSettings::instance()->generalParams().useBuiltinClient)
+    if (m_handOver && !items.isEmpty())
+        m_handOver->take(items);
+}
+
+void PaxwellClient::handleMessage(const QStringList& items)
+{
+    if (!m_presenter)
         return;
-    if (m_presenter)
-        m_presenter->openFile(message);
+    // A start from the menu or a file manager means the user wants to see the program.
+    m_presenter->showWindow();
+    openStartTorrents(items);
 }
 
 QString PaxwellClient::settingsFilePath(const QString& fileName)

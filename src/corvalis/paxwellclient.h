@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -12,7 +13,8 @@ class WidgetDialogs;
 
 namespace MvpCore {
 class MainPresenter;
-}
+class TorrentHandOver;
+} // namespace MvpCore
 
 namespace MvpGui {
 class MainWindow;
@@ -27,7 +29,9 @@ class PaxwellClient : public QObject
     Q_OBJECT
 
 public:
-    explicit PaxwellClient(QObject* parent = nullptr);
+    // `startHidden`: the window stays in the tray until the user opens it, unless the start
+    // needs the user (no account yet, the server to be chosen).
+    explicit PaxwellClient(bool startHidden = false, QObject* parent = nullptr);
     ~PaxwellClient() override;
 
     // Reads the settings, then creates the window and the main presenter, whose construction
@@ -38,9 +42,13 @@ public:
     // The window a later start raises; null before exec() succeeded.
     QWidget* activationWindow() const;
 
+    // The torrents this start was given: they wait until the built-in client may add them.
+    void openStartTorrents(const QStringList& items);
+
 public slots:
-    // A message from a later start: the path of a torrent file, or empty.
-    void handleMessage(const QString& message);
+    // A later start: the window opens, and the torrent files (absolute paths) and magnet
+    // links it was given go to the built-in client.
+    void handleMessage(const QStringList& items);
 
 private:
     bool readUserSettings();
@@ -56,4 +64,7 @@ private:
     // stops the tunnel and gives an external client its own settings back.
     MvpCore::MainPresenter* m_presenter = nullptr;
     MvpGui::MainWindow* m_window = nullptr;
+    // Ends before the presenter, whose client presenter and model it uses.
+    std::unique_ptr<MvpCore::TorrentHandOver> m_handOver;
+    bool m_startHidden = false;
 };

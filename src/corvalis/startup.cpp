@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "core/global.h"
+#include "core/settingstemplates.h"
 #include "mvpcore/connectionstate.h"
 #include "sys/pathprober.h"
 #include "sys/portholder.h"
@@ -68,6 +69,19 @@ bool checkTrayAvailability()
     return false;
 }
 
+void seedSettings()
+{
+    const QString config = Core::Global().appConfigDirPath();
+    // In a build folder or a per-user installation the settings lie next to the program.
+    if (config.isEmpty() || config == QCoreApplication::applicationDirPath())
+        return;
+    Core::SettingsTemplates templates(Core::SettingsTemplates::installedFolder());
+    if (!templates.isComplete())
+        return; // not installed system-wide: nothing to copy from
+    if (!templates.copyMissingInto(config))
+        qWarning().noquote() << "Unable to copy the settings templates:" << templates.errorString();
+}
+
 bool checkAppDataAvailability()
 {
     const QString dir = Core::Global().appConfigDirPath();
@@ -81,6 +95,29 @@ bool checkAppDataAvailability()
         }
     }
     return true;
+}
+
+void refuseSecondSession()
+{
+    qWarning("Corvalis runs in another session with the same settings");
+    QMessageBox::critical(
+        nullptr, QApplication::translate("PaxwellClient", "Corvalis"),
+        QApplication::translate("PaxwellClient",
+                                "Corvalis is already running in another session of your user "
+                                "account, with the same settings. Quit it there first: only one "
+                                "Corvalis can protect your connection at a time."),
+        QMessageBox::Ok);
+}
+
+void reportSilentInstance()
+{
+    qWarning("Corvalis is running but does not answer");
+    QMessageBox::critical(
+        nullptr, QApplication::translate("PaxwellClient", "Corvalis"),
+        QApplication::translate("PaxwellClient",
+                                "Corvalis is already running but does not answer. Nothing was "
+                                "handed to it; try again in a moment."),
+        QMessageBox::Ok);
 }
 
 bool claimLocalPort()

@@ -1,7 +1,8 @@
 // "cmake --install" puts a desktop menu entry and the application icon in place, so a desktop
-// lists Corvalis: the entry passes desktop-file-validate, its Exec and TryExec name the
-// installed qvclient (quoted right for any folder name), and the icon is found in the hicolor
-// theme. Also when staged with DESTDIR, as packagers do.
+// lists Corvalis and offers it for magnet links and torrent files: the entry passes
+// desktop-file-validate, its Exec and TryExec name the installed qvclient (quoted right for any
+// folder name), it names both types, and the icon is found in the hicolor theme. Also when
+// staged with DESTDIR, as packagers do.
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,7 @@ QStringList execArguments(const QString& exec)
     if (started)
         arguments << current;
     for (QString& argument : arguments) {
-        if (argument != QLatin1String("%f"))
+        if (argument != QLatin1String("%U"))
             argument.replace(QLatin1String("%%"), QLatin1String("%"));
     }
     return arguments;
@@ -99,8 +100,8 @@ private slots:
 
 void TestDesktopEntry::unescapesLikeTheSpecification()
 {
-    QCOMPARE(execArguments(unescapeValue(QStringLiteral(R"("/a b/\\"q\\" \\$HOME \\` \\\\x 5%%/qv" %f)"))),
-             QStringList({QStringLiteral(R"(/a b/"q" $HOME ` \x 5%/qv)"), QStringLiteral("%f")}));
+    QCOMPARE(execArguments(unescapeValue(QStringLiteral(R"("/a b/\\"q\\" \\$HOME \\` \\\\x 5%%/qv" %U)"))),
+             QStringList({QStringLiteral(R"(/a b/"q" $HOME ` \x 5%/qv)"), QStringLiteral("%U")}));
 }
 
 void TestDesktopEntry::installs_data()
@@ -153,14 +154,36 @@ void TestDesktopEntry::installs()
     const QString program = installPrefix + QStringLiteral("/lib/corvalis/qvclient");
     QCOMPARE(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
     QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("Corvalis"));
-    QCOMPARE(execArguments(entry.value(QStringLiteral("Exec"))), QStringList({program, QStringLiteral("%f")}));
+    // Files come as file:// URLs, links as they are: one or more of either.
+    QCOMPARE(execArguments(entry.value(QStringLiteral("Exec"))), QStringList({program, QStringLiteral("%U")}));
+    QCOMPARE(entry.value(QStringLiteral("MimeType")),
+             QStringLiteral("x-scheme-handler/magnet;application/x-bittorrent;"));
+    // Installed for real, the desktop's cache says which types the entry opens; staged, the
+    // system it lands on makes its own.
+    const QString cache = root + QStringLiteral("/share/applications/mimeinfo.cache");
+    if (staged) {
+        QVERIFY(!QFileInfo::exists(cache));
+    } else {
+        QFile cacheFile(cache);
+        QVERIFY2(cacheFile.open(QIODevice::ReadOnly), qPrintable(cache));
+        const QString types = QString::fromUtf8(cacheFile.readAll());
+        QVERIFY2(types.contains(QStringLiteral("x-scheme-handler/magnet=corvalis.desktop;")), qPrintable(types));
+        QVERIFY2(types.contains(QStringLiteral("application/x-bittorrent=corvalis.desktop;")), qPrintable(types));
+    }
     QCOMPARE(entry.value(QStringLiteral("TryExec")), program);
     QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("corvalis"));
     const QStringList categories = entry.value(QStringLiteral("Categories")).split(QLatin1Char(';'));
     QVERIFY(categories.contains(QStringLiteral("Network")) && categories.contains(QStringLiteral("P2P")));
     QVERIFY(QFileInfo(stage + program).isExecutable());
-    for (const char* conf : {"user.conf", "app.conf", "clients.conf"})
-        QVERIFY(QFileInfo::exists(root + QStringLiteral("/lib/corvalis/") + QLatin1String(conf)));
+    // On the PATH too, by a link that points the same way once a staged tree is unpacked.
+    const QFileInfo onPath(root + QStringLiteral("/bin/qvclient"));
+    QVERIFY(onPath.isSymLink());
+    QCOMPARE(onPath.symLinkTarget(), root + QStringLiteral("/lib/corvalis/qvclient"));
+    // The templates for every user; next to the program, used in place, only for one user.
+    for (const char* conf : {"user.conf", "app.conf", "clients.conf"}) {
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/share/corvalis/") + QLatin1String(conf)));
+        QCOMPARE(QFileInfo::exists(root + QStringLiteral("/lib/corvalis/") + QLatin1String(conf)), !staged);
+    }
 
     // The icon, as a desktop finds it: by name in the hicolor theme below <prefix>/share/icons.
     const QString icons = root + QStringLiteral("/share/icons");

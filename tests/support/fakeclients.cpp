@@ -16,6 +16,8 @@ FakeClients::Layout FakeClients::layout(int type)
     switch (type) {
     case 1: return {"uTorrent.app", "uTorrent", "uTorrent/settings.dat", "utorrent", "settings.dat"};
     case 2: return {"BitTorrent.app", "BitTorrent", "BitTorrent/settings.dat", "bittorrent", "settings.dat"};
+    case 4: return {QString(), "qbittorrent-nox", "qBittorrent/qBittorrent.conf", "qbittorrent", "qBittorrent.conf"};
+    case 5: return {QString(), "deluged", "deluge/core.conf", "deluge", "core.conf"};
     default: return {"Vuze.app", "JavaApplicationStub", "Vuze/azureus.config", "vuze", "azureus.config"};
     }
 }
@@ -28,17 +30,22 @@ QString FakeClients::program()
 FakeClients::FakeClients(const TempHome& home)
     : m_home(home.path())
     , m_dataHome(home.dataHome())
+    , m_configHome(home.configHome())
     , m_pidFile(home.path() + QStringLiteral("/fakeclient-pids"))
 {
     qputenv("CORVALIS_FAKECLIENT_PIDFILE", m_pidFile.toLocal8Bit());
-    qunsetenv("CORVALIS_FAKECLIENT_IGNORE_INT");
+    for (const char* name : {"CORVALIS_FAKECLIENT_IGNORE_INT", "CORVALIS_FAKECLIENT_IGNORE_TERM", "CORVALIS_FAKECLIENT_SETTINGS",
+                             "CORVALIS_FAKECLIENT_DAEMONIZE"})
+        qunsetenv(name);
 }
 
 FakeClients::~FakeClients()
 {
     killAll();
-    qunsetenv("CORVALIS_FAKECLIENT_PIDFILE");
-    qunsetenv("CORVALIS_FAKECLIENT_IGNORE_INT");
+    for (const char* name : {"CORVALIS_FAKECLIENT_PIDFILE", "CORVALIS_FAKECLIENT_IGNORE_INT",
+                             "CORVALIS_FAKECLIENT_IGNORE_TERM", "CORVALIS_FAKECLIENT_SETTINGS",
+                             "CORVALIS_FAKECLIENT_DAEMONIZE"})
+        qunsetenv(name);
 }
 
 QString FakeClients::applications() const
@@ -46,24 +53,43 @@ QString FakeClients::applications() const
     return m_home + QStringLiteral("/Applications");
 }
 
+QString FakeClients::programFolder() const
+{
+    return m_home + QStringLiteral("/bin");
+}
+
 QString FakeClients::bundlePath(int type) const
 {
+    if (layout(type).bundle.isEmpty())
+        return executablePath(type);
     return applications() + QLatin1Char('/') + layout(type).bundle;
 }
 
 QString FakeClients::executablePath(int type) const
 {
+    if (layout(type).bundle.isEmpty())
+        return programFolder() + QLatin1Char('/') + layout(type).executable;
     return bundlePath(type) + QStringLiteral("/Contents/MacOS/") + layout(type).executable;
 }
 
 QString FakeClients::settingsPath(int type) const
 {
-    return m_dataHome + QLatin1Char('/') + layout(type).settings;
+    const QString base = layout(type).bundle.isEmpty() ? m_configHome : m_dataHome;
+    return base + QLatin1Char('/') + layout(type).settings;
 }
 
 bool FakeClients::installBundle(int type) const
 {
-    const QString exe = executablePath(type);
+    return installExecutable(executablePath(type));
+}
+
+bool FakeClients::installProgram(const QString& name) const
+{
+    return installExecutable(programFolder() + QLatin1Char('/') + name);
+}
+
+bool FakeClients::installExecutable(const QString& exe) const
+{
     QDir().mkpath(QFileInfo(exe).path());
     QFile::remove(exe);
     return QFile::copy(program(), exe)
@@ -95,6 +121,30 @@ void FakeClients::setIgnoreInterrupt(bool ignore)
         qputenv("CORVALIS_FAKECLIENT_IGNORE_INT", "1");
     else
         qunsetenv("CORVALIS_FAKECLIENT_IGNORE_INT");
+}
+
+void FakeClients::setIgnoreTermination(bool ignore)
+{
+    if (ignore)
+        qputenv("CORVALIS_FAKECLIENT_IGNORE_TERM", "1");
+    else
+        qunsetenv("CORVALIS_FAKECLIENT_IGNORE_TERM");
+}
+
+void FakeClients::setDaemonizes(bool daemonizes)
+{
+    if (daemonizes)
+        qputenv("CORVALIS_FAKECLIENT_DAEMONIZE", "1");
+    else
+        qunsetenv("CORVALIS_FAKECLIENT_DAEMONIZE");
+}
+
+void FakeClients::setWritesSettingsAtExit(const QString& settingsPath)
+{
+    if (settingsPath.isEmpty())
+        qunsetenv("CORVALIS_FAKECLIENT_SETTINGS");
+    else
+        qputenv("CORVALIS_FAKECLIENT_SETTINGS", settingsPath.toLocal8Bit());
 }
 
 void FakeClients::killAll()

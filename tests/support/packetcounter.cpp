@@ -59,6 +59,11 @@ void PacketCounter::allowEchoRequests(const QString& address)
     m_allowRules << QStringLiteral("ip daddr %1 icmp type echo-request").arg(address);
 }
 
+void PacketCounter::watchDestination(const QString& address)
+{
+    m_destinations << address;
+}
+
 void PacketCounter::countConnectionsTo(const QString& address, quint16 port)
 {
     m_countedTargets << QStringLiteral("%1 %2").arg(address).arg(port);
@@ -83,6 +88,9 @@ bool PacketCounter::install()
                        .arg(interfaces, rule);
         allowed += QStringLiteral("    oifname %1 %2 counter name allowed_out accept\n").arg(interfaces, rule);
     }
+    allowed += QStringLiteral("    oifname %1 meta l4proto tcp counter name tcp_out\n").arg(interfaces);
+    if (!m_destinations.isEmpty())
+        allowed += QStringLiteral("    ip daddr { %1 } counter name to_destinations\n").arg(m_destinations.join(QStringLiteral(", ")));
     // Counted before anything is accepted, whatever interface they take.
     QString targets;
     QString targetCounters;
@@ -100,6 +108,8 @@ bool PacketCounter::install()
         "  counter allowed_connections {}\n"
         "  counter connections_in {}\n"
         "  counter name_queries {}\n"
+        "  counter tcp_out {}\n"
+        "  counter to_destinations {}\n"
         "%4"
         "  chain out {\n"
         "    type filter hook output priority 0; policy accept;\n"

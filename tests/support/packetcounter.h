@@ -28,6 +28,9 @@ public:
     void watch(const QString& interface);
     void allowTcp(const QString& address, quint16 port);
     void allowEchoRequests(const QString& address);
+    // Counts apart (and also in packetsOut()) the packets sent out to this address: a peer's,
+    // a tracker's.
+    void watchDestination(const QString& address);
     // Also counts the TCP connections opened to address:port on any interface (loopback
     // too), each once, by its first packet; read with connectionsTo().
     void countConnectionsTo(const QString& address, quint16 port);
@@ -41,6 +44,9 @@ public:
     qint64 nameQueries() const { return read(QStringLiteral("name_queries")); }
     // Packets of the allowed traffic: shows that traffic did flow.
     qint64 allowedPackets() const { return read(QStringLiteral("allowed_out")); }
+    // Of packetsOut(): those of TCP, and those to the watched destinations.
+    qint64 tcpPacketsOut() const { return read(QStringLiteral("tcp_out")); }
+    qint64 packetsToDestinations() const { return read(QStringLiteral("to_destinations")); }
     // Connections opened the allowed way (their first packets): shows when nothing even
     // tried to go out.
     qint64 allowedConnections() const { return read(QStringLiteral("allowed_connections")); }
@@ -52,6 +58,7 @@ private:
     QString tableName() const;
 
     QStringList m_interfaces;
+    QStringList m_destinations;
     QStringList m_allowRules; // what follows the interface match
     QStringList m_countedTargets; // "address port"
     bool m_installed = false;

@@ -29,8 +29,9 @@ const QColor offColour(0x87, 0x96, 0xa2);
 // The header's status panel, in the main window.
 const QRect statusPanel(671, 18, 132, 28);
 // The wizard's Continue button, which the built-in client's page replaces.
-const QPoint wizardContinue(695, 353);
+const QPoint wizardContinue(695, 423);
 const QColor accentColour(0x0e, 0x8a, 0x86);
+const QColor accentHoverColour(0x14, 0xa3, 0x9e);
 // The header band, which the login form hides: points of it where nothing else is painted.
 const QColor nightColour(0x14, 0x21, 0x2b);
 const QList<QPoint> headerBand{{812, 4}, {400, 60}};
@@ -149,6 +150,22 @@ bool ProgramDriver::waitForMainWindow(int timeoutMs, int periodMs)
     return found || fail(QStringLiteral("no main window on the screen"));
 }
 
+bool ProgramDriver::mainWindowShown() const
+{
+    for (quintptr window : visibleWindows(QStringLiteral("^Corvalis$"))) {
+        if (viewableWindowArea(window).size() == QSize(823, 499))
+            return true;
+    }
+    return false;
+}
+
+bool ProgramDriver::selectorChosen(Place selector) const
+{
+    // The chosen selector's bar: its bottom 3 pixels, across its width.
+    const QPoint bar(placeInfo(selector).point.x(), 62);
+    return isColour(grabMainWindow(), bar, accentHoverColour);
+}
+
 QRect ProgramDriver::mainWindowArea() const
 {
     return m_window ? viewableWindowArea(m_window) : QRect();
@@ -215,7 +232,10 @@ bool ProgramDriver::type(const QString& text)
 
 bool ProgramDriver::key(const QString& keys)
 {
-    return xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), keys}).ok
+    // Several keys one after the other, as "shift+Tab space": one argument each.
+    const QStringList arguments = QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")}
+        + keys.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return xdotool(arguments).ok
         || fail(QStringLiteral("xdotool cannot press %1").arg(keys));
 }
 
@@ -352,7 +372,8 @@ bool ProgramDriver::waitForTrayMessage(const QString& title, const QString& text
 
 bool ProgramDriver::waitForTrayToolTip(const QString& text, int timeoutMs, bool pattern)
 {
-    const QRegularExpression wanted(QStringLiteral("^Tray tooltip: ")
+    // A log line carries its time and level before the text.
+    const QRegularExpression wanted(QStringLiteral("Tray tooltip: ")
                                     + (pattern ? text : QRegularExpression::escape(text)) + QLatin1Char('$'),
                                     QRegularExpression::MultilineOption);
     return pollUntil([&] { return wanted.match(QString::fromUtf8(logTail())).hasMatch(); }, timeoutMs)
@@ -471,6 +492,14 @@ bool ProgramDriver::openTrayMenu()
         return fail(QStringLiteral("xdotool cannot click"));
     QThread::msleep(500);
     return true;
+}
+
+bool ProgramDriver::doubleClickTrayIcon(qint64 pid)
+{
+    QRect icon;
+    if (!pollUntil([&] { return (icon = trayIconArea(pid)).isValid(); }, screenTimeoutMs))
+        return fail(QStringLiteral("no tray icon in the tray host"));
+    return clickOnScreen(icon.center(), Qt::LeftButton, 2) || fail(QStringLiteral("xdotool cannot click"));
 }
 
 bool ProgramDriver::chooseExitFromTrayMenu(quintptr* dialog)

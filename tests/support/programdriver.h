@@ -71,6 +71,8 @@ public:
 
     // Waits for the visible main window titled "Corvalis".
     bool waitForMainWindow(int timeoutMs);
+    // Whether the main window is on the screen now.
+    bool mainWindowShown() const;
     quintptr mainWindow() const { return m_window; }
     QRect mainWindowArea() const;
 
@@ -97,6 +99,9 @@ public:
     // Where the tray icon of the program with process id `pid` lies once the tray host has
     // embedded it and it is viewable; null before.
     QRect trayIconArea(qint64 pid) const;
+
+    // Whether the header shows the selector as the chosen one (its accent bar under it).
+    bool selectorChosen(Place selector) const;
 
     Status headerStatus() const;
     // Whether the header band is shown: the pages are, and the login form is not. At the
@@ -138,6 +143,11 @@ public:
     bool chooseExit(bool confirm);
     // Right-clicks the tray icon; its menu is open afterwards (Escape closes it).
     bool openTrayMenu();
+    // Double-clicks the tray icon of the process `pid`: the window comes up, or goes to the
+    // tray when it is up and active.
+    bool doubleClickTrayIcon(qint64 pid);
+    // Answers the folder question that adding a torrent asks.
+    bool chooseFolder(const QString& folder);
     // Chooses Exit from the tray menu; `dialog` gets the close dialog that asks, or 0 when
     // none came.
     bool chooseExitFromTrayMenu(quintptr* dialog);
@@ -164,7 +174,6 @@ public:
     static constexpr int screenTimeoutMs = 10000;
 
 private:
-    bool chooseFolder(const QString& folder);
     bool enterPathInDialog(const QString& title, const QString& path);
     QByteArray logTail() const;
     bool fail(const QString& why);

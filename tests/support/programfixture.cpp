@@ -1,12 +1,16 @@
 #include "support/programfixture.h"
 
 #include "support/files.h"
+#include "support/iproute.h"
 #include "support/netnamespace.h"
+#include "support/screenshots.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -17,17 +21,18 @@ namespace {
 
 constexpr int stopTimeoutMs = 15000;
 
-// Sets `key=value` in the [general_settings] group of an app.conf template, as the program
-// writes it.
-QByteArray withGeneralSetting(QByteArray conf, const QString& key, const QString& value)
+// Sets `key=value` in the group `section` of an app.conf template, as the program writes it
+// (the templates name every key once).
+QByteArray withSetting(QByteArray conf, const QString& section, const QString& key, const QString& value)
 {
     const QRegularExpression line(QStringLiteral("(?m)^%1=.*$").arg(QRegularExpression::escape(key)));
     QString text = QString::fromUtf8(conf);
     const QString entry = key + QLatin1Char('=') + value;
+    const QString header = QLatin1Char('[') + section + QStringLiteral("]\n");
     if (text.contains(line))
         text.replace(line, entry);
     else
-        text.replace(QStringLiteral("[general_settings]\n"), QStringLiteral("[general_settings]\n") + entry + QLatin1Char('\n'));
+        text.replace(header, header + entry + QLatin1Char('\n'));
     return text.toUtf8();
 }
 
@@ -110,6 +115,8 @@ bool ProgramFixture::start(const Options& options)
     if (!m_tracker.start(peers, QString::fromLatin1("peers.corvalis.test")))
         return fail(QStringLiteral("tracker: ") + m_tracker.errorString());
     m_seeder = std::make_unique<SeederFixture>(&m_tracker);
+    m_seeder->setOffersDht(options.peersOfferDht);
+    m_seeder->setExtraTrackers(options.extraTrackers);
     if (!m_seeder->start(peers))
         return fail(QStringLiteral("seeder: ") + m_seeder->errorString());
     if (!m_seeder->addTorrent(QStringLiteral("corvalis-demo.bin"), options.demoBytes, 1, &m_demo))
@@ -135,7 +142,9 @@ bool ProgramFixture::prepareConfig()
     const QString appConf = dir + QStringLiteral("/app.conf");
     QByteArray conf = readFile(appConf);
     for (auto it = m_options.generalSettings.cbegin(); it != m_options.generalSettings.cend(); ++it)
-        conf = withGeneralSetting(conf, it.key(), it.value());
+        conf = withSetting(conf, QStringLiteral("general_settings"), it.key(), it.value());
+    for (auto it = m_options.clientSettings.cbegin(); it != m_options.clientSettings.cend(); ++it)
+        conf = withSetting(conf, QStringLiteral("client_settings"), it.key(), it.value());
     if (!writeFile(appConf, conf))
         return fail(QStringLiteral("cannot write ") + appConf);
     return true;
@@ -215,6 +224,15 @@ void ProgramFixture::stopProgram()
     m_output += m_program.readAll();
 }
 
+bool ProgramFixture::explain(bool ok)
+{
+    if (!ok)
+        qWarning().noquote() << "failed:" << m_driver->errorString() << "\nprogram running:"
+                             << programRunning() << "\n" << programOutput().right(3000) << "\nlog:\n"
+                             << readFile(logPath()).right(3000);
+    return ok;
+}
+
 bool ProgramFixture::programRunning() const
 {
     return m_program.state() != QProcess::NotRunning;
@@ -229,6 +247,38 @@ QByteArray ProgramFixture::programOutput()
 {
     m_output += m_program.readAll();
     return m_output;
+}
+
+bool ProgramFixture::routeAllIntoFirstServer()
+{
+    const QList<ServiceFixture::TunnelServer> servers = m_service.tunnelServers();
+    if (servers.isEmpty())
+        return fail(QStringLiteral("no tunnel server"));
+    QString why;
+    if (!runIpOrExplain({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"), QStringLiteral("via"),
+                         servers.constFirst().address},
+                        &why))
+        return fail(why);
+    return true;
+}
+
+void ProgramFixture::watchServerLinks(PacketCounter& counter, quint16 allowedPort) const
+{
+    for (const ServiceFixture::TunnelServer& server : m_service.tunnelServers()) {
+        counter.watch(server.testInterface);
+        counter.allowTcp(server.address, allowedPort);
+        counter.allowEchoRequests(server.address);
+    }
+}
+
+void ProgramFixture::keepEvidenceOfFailure(const QString& prefix)
+{
+    if (!QTest::currentTestFailed() || !programRunning())
+        return;
+    saveScreenshot(m_driver->grabScreen(), prefix + QLatin1Char('_') + QLatin1String(QTest::currentDataTag()));
+    QFile log(logPath());
+    if (log.open(QIODevice::ReadOnly))
+        qWarning().noquote() << "the program's log:\n" << log.readAll().right(6000);
 }
 
 } // namespace TestSupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/guitest.h"
+#include "support/packetcounter.h"
 #include "support/programdriver.h"
 #include "support/seederfixture.h"
 #include "support/servicefixture.h"
@@ -45,6 +46,11 @@ public:
         // [general_settings].
         QMap<QString, QString> generalSettings{{QStringLiteral("show_connection_errors"),
                                                 QStringLiteral("true")}};
+        // app.conf [client_settings] entries, likewise: a client linked before the start.
+        QMap<QString, QString> clientSettings;
+        // The demo torrent's trackers after the test's own, and DHT offered by the seeder.
+        QStringList extraTrackers;
+        bool peersOfferDht = false;
         // The server list names each server's SSH key (the program then accepts that key
         // only); without, the program trusts the key it meets first.
         bool publishHostKeys = true;
@@ -87,6 +93,18 @@ public:
     // An empty folder for downloads, below the home.
     QString downloadFolder() const;
     QString errorString() const { return m_error; }
+    // Passes `ok` on; when a step failed, shows why: the driver's reason, the program's output
+    // and the end of its log.
+    bool explain(bool ok);
+
+    // The leak oracle's set-up, for tests in a namespace of their own: every address the test's
+    // namespace does not hold is routed into the first server's link, and `counter` watches
+    // every server's link, allowing TCP to `allowedPort` and ping. Then install() it.
+    bool routeAllIntoFirstServer();
+    void watchServerLinks(PacketCounter& counter, quint16 allowedPort) const;
+    // After a failed test function: a picture of the screen ("PREFIX_TAG") and the end of the
+    // program's log in the test's output.
+    void keepEvidenceOfFailure(const QString& prefix);
 
 private:
     bool fail(const QString& why);

@@ -19,10 +19,12 @@ struct RecordingRestarts
         QStringList arguments;
     };
 
-    MvpCore::ClientModel::Probes probes(const QString& appConfigDirPath)
+    // `programFolders`: where the clients' programs are looked for (the PATH when empty).
+    MvpCore::ClientModel::Probes probes(const QString& appConfigDirPath, const QStringList& programFolders = QStringList())
     {
         MvpCore::ClientModel::Probes probes = MvpCore::ClientModel::Probes::system();
         probes.appConfigDirPath = appConfigDirPath;
+        probes.programFolders = programFolders;
         probes.startLauncher = [this](const QStringList& processes, const QString& application,
                                       const QStringList& arguments) {
             launches << Launch{processes, application, arguments};

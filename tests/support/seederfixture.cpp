@@ -41,9 +41,11 @@ bool SeederFixture::start(const ServicePlace& place)
     const QString listen = place.address + QLatin1Char(':') + QString::number(freeTcpPort());
     m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("seeder.log")));
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_process.start(place.program(program),
-                    place.arguments(program, {script, QStringLiteral("seed"), QStringLiteral("--dir"),
-                                              m_dir.path(), QStringLiteral("--listen"), listen}));
+    QStringList arguments{script, QStringLiteral("seed"), QStringLiteral("--dir"), m_dir.path(),
+                          QStringLiteral("--listen"), listen};
+    if (m_offersDht)
+        arguments << QStringLiteral("--dht");
+    m_process.start(place.program(program), place.arguments(program, arguments));
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("seeder: ") + m_process.errorString();
         return false;
@@ -90,7 +92,7 @@ bool SeederFixture::addTorrent(const QString& name, qint64 bytes, int files, Tes
                                 .arg(bytes)
                                 .arg(files)
                                 .arg(pieceKib)
-                                .arg(m_tracker->announceUrl());
+                                .arg((QStringList{m_tracker->announceUrl()} + m_extraTrackers).join(QLatin1Char(',')));
     // Random content is written at disk speed: a few seconds for the largest torrents.
     const QString answer = request(command, 120000);
     const QStringList words = answer.split(QLatin1Char(' '));

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace TestSupport {
@@ -37,6 +38,11 @@ public:
 
     bool start(const ServicePlace& place = ServicePlace());
     void stop();
+    // Before start(): the seeder offers DHT to its peers, as many peers of a swarm do.
+    void setOffersDht(bool offers) { m_offersDht = offers; }
+    // Trackers that torrents made from now on name after the test's own (in tiers of their
+    // own): udp:// trackers that nobody serves, say.
+    void setExtraTrackers(const QStringList& trackers) { m_extraTrackers = trackers; }
 
     // Writes `bytes` random bytes in `files` files (a single file named `name`, or a folder
     // `name` holding them) and a v1 torrent for them, which the tracker then allows. With
@@ -55,6 +61,8 @@ private:
     QString request(const QString& command, int timeoutMs);
 
     TrackerFixture* m_tracker;
+    bool m_offersDht = false;
+    QStringList m_extraTrackers;
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_error;

@@ -20,6 +20,7 @@ public:
     bool isValid() const { return m_valid; }
     QString appConfPath() const { return m_home.path() + "/app.conf"; }
     const TempHome& home() const { return m_home; }
+    TempHome& home() { return m_home; }
 
 private:
     TempHome m_home;

@@ -68,6 +68,7 @@ public:
     }
     ClientType selectedClient() const override { return client; }
     void enableServerCombobox() override { calls << QStringLiteral("enableServerCombobox"); }
+    void setSwarmAddressText(const QString& text) override { swarmAddressText = text; }
     MvpCore::ConnectionViewSignals* viewSignals() override { return &carrier; }
 
     QStringList calls;
@@ -76,6 +77,7 @@ public:
     int row = -1;
     bool tableEnabled = true;
     bool proxyStarted = false;
+    QString swarmAddressText;
     bool launch = false;
     bool notifications = true;
     QList<ClientType> clientTypes;

@@ -30,6 +30,23 @@ TempHome::~TempHome()
         qunsetenv(name.constData());
 }
 
+void TempHome::isolateDesktop()
+{
+    for (const char* variable : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                 "GNOME_DESKTOP_SESSION_ID", "XDG_MENU_PREFIX"})
+        unsetVariable(variable);
+    setVariable("XDG_DATA_DIRS", path() + "/system-share");
+    setVariable("XDG_CONFIG_DIRS", path() + "/system-config");
+}
+
+void TempHome::unsetVariable(const char* name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return;
+    m_saved.insert(name, qgetenv(name));
+    qunsetenv(name);
+}
+
 void TempHome::setVariable(const char* name, const QString& value)
 {
     if (qEnvironmentVariableIsSet(name))

@@ -24,8 +24,14 @@ public:
     QString stateHome() const { return path() + "/.local/state"; }
     QString runtimeDir() const { return path() + "/run"; }
 
+    // No desktop session, and no system folders of this machine: the desktop's own files
+    // (default applications, installed programs) are read and written below this home only,
+    // as the freedesktop.org specifications describe them.
+    void isolateDesktop();
+
 private:
     void setVariable(const char* name, const QString& value);
+    void unsetVariable(const char* name);
 
     QTemporaryDir m_dir;
     QMap<QByteArray, QByteArray> m_saved;

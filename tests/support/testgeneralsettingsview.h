@@ -35,6 +35,17 @@ public:
         calls << QStringLiteral("setSilentStart(%1)").arg(on);
         silent = on;
     }
+    void setDefaultTorrentHandler(bool on, const QString& note) override
+    {
+        calls << QStringLiteral("setDefaultTorrentHandler(%1, %2)").arg(on).arg(note);
+        defaultHandler = on;
+        problem = note;
+    }
+    void setDefaultTorrentHandlerBusy(bool on) override
+    {
+        calls << QStringLiteral("setDefaultTorrentHandlerBusy(%1)").arg(on);
+        busy = on;
+    }
     MvpCore::GeneralSettingsViewSignals* viewSignals() override { return &carrier; }
 
     QStringList calls;
@@ -42,6 +53,9 @@ public:
     QString lastUpdate;
     UpdateMode mode = MvpCore::GeneralSettingsModel::AutoUpdate;
     bool silent = false;
+    bool defaultHandler = false;
+    QString problem;
+    bool busy = false;
     MvpCore::GeneralSettingsViewSignals carrier{nullptr};
 };
 

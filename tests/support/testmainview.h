@@ -19,6 +19,7 @@ public:
         QString text;
         MessageIcon icon = NoIcon;
         int durationMs = 0;
+        Inlay concerns = ConnectionInlay;
     };
 
     void setAskBeforeQuit(bool ask) override
@@ -32,10 +33,10 @@ public:
         appName = name;
     }
     void showTrayMessage(const QString& title, const QString& text, MessageIcon icon,
-                         int durationMs) override
+                         int durationMs, Inlay concerns) override
     {
         calls << QStringLiteral("showTrayMessage(%1)").arg(title);
-        trayMessages << TrayMessage{title, text, icon, durationMs};
+        trayMessages << TrayMessage{title, text, icon, durationMs, concerns};
     }
     void setStatus(HollowwayAdapter::Status newStatus) override
     {
@@ -51,6 +52,14 @@ public:
     {
         calls << QStringLiteral("setConnectionState(%1,%2)").arg(int(state.phase)).arg(int(state.reason));
         connectionStates << state;
+        // As the window does: the tray's picture follows the state.
+        switch (state.phase) {
+        case MvpCore::ConnectionState::Protected: status = HollowwayAdapter::Connected; break;
+        case MvpCore::ConnectionState::Connecting:
+        case MvpCore::ConnectionState::Reconnecting: status = HollowwayAdapter::Connecting; break;
+        case MvpCore::ConnectionState::Disconnected:
+        case MvpCore::ConnectionState::Stopped: status = HollowwayAdapter::Disconnected; break;
+        }
     }
     void addConnectionPoint(QAction* action) override
     {

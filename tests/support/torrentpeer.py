@@ -2,14 +2,16 @@
 
 Run it with /usr/bin/python3 (the python3 first on PATH may lack the module).
 
-  torrentpeer.py seed --dir DIR --listen ADDRESS:PORT
-      Seeds generated content. Commands, one per line on standard input, each answered
-      with one line on standard output:
-        make NAME_HEX BYTES FILES PIECE_KIB TRACKER_URL
+  torrentpeer.py seed --dir DIR --listen ADDRESS:PORT [--dht]
+      Seeds generated content; with --dht it also offers DHT to its peers (it contacts no
+      router). Commands, one per line on standard input, each answered with one line on
+      standard output:
+        make NAME_HEX BYTES FILES PIECE_KIB TRACKER_URL[,TRACKER_URL...]
             -> "made INFO_HASH TORRENT_PATH CONTENT_PATH"
             Writes BYTES random bytes in FILES files (one file named NAME, or a folder NAME
             holding file-N.bin) under DIR/content and a v1 .torrent for them under
-            DIR/torrents. NAME is hex-encoded, so any bytes a hostile name may hold pass.
+            DIR/torrents, naming the trackers in tiers of their own in that order. NAME is
+            hex-encoded, so any bytes a hostile name may hold pass.
         seed TORRENT_PATH   -> "seeding INFO_HASH" once the tracker lists the seeder
         limit INFO_HASH BYTES_PER_SECOND
                             -> "limited INFO_HASH": serves that torrent no faster (0: no limit)
@@ -67,7 +69,8 @@ def make(root, name_hex, size, files, piece_kib, tracker):
     storage = lt.file_storage()
     lt.add_files(storage, base)
     creator = lt.create_torrent(storage, piece_kib * 1024, flags=lt.create_torrent.v1_only)
-    creator.add_tracker(tracker)
+    for tier, url in enumerate(tracker.split(',')):
+        creator.add_tracker(url, tier)
     lt.set_piece_hashes(creator, content)
     data = lt.bencode(creator.generate())
     info = lt.torrent_info(data)
@@ -112,6 +115,8 @@ def seed(args):
         'allow_multiple_connections_per_ip': True,
         'alert_mask': lt.alert_category.status | lt.alert_category.error | lt.alert_category.tracker,
     })
+    if args.dht:
+        settings.update({'enable_dht': True, 'dht_bootstrap_nodes': ''})
     session = lt.session(settings)
     content = os.path.join(args.dir, 'content')
     answer('ready')
@@ -189,6 +194,7 @@ def main():
     seeder = sub.add_parser('seed')
     seeder.add_argument('--dir', required=True)
     seeder.add_argument('--listen', required=True)
+    seeder.add_argument('--dht', action='store_true')
     fetcher = sub.add_parser('fetch')
     fetcher.add_argument('--torrent', required=True)
     fetcher.add_argument('--save', required=True)

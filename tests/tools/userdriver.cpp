@@ -45,11 +45,11 @@
 //       epoch; -1 when no answer came)
 
 #include "support/eventloopheartbeat.h"
+#include "support/files.h"
 #include "support/programdriver.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,16 +79,6 @@ bool step(const QString& what, bool ok, const ProgramDriver& driver)
     say(QStringLiteral("%1: %2").arg(what, ok ? QStringLiteral("ok")
                                               : QStringLiteral("FAILED (%1)").arg(driver.errorString())));
     return ok;
-}
-
-QByteArray fileDigest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
 }
 
 // Bytes the file really holds on the disk: the engine creates its files sparse.
@@ -144,8 +134,8 @@ double waitForDownload(const MainJob& job, ProgramDriver& driver, const QElapsed
         // then the check repeats until the data is right, at most once a second.
         if (stored >= total && now - lastCheckAt >= 1000) {
             lastCheckAt = now;
-            const QByteArray expected = fileDigest(job.reference);
-            if (fileDigest(data) == expected) {
+            const QByteArray expected = TestSupport::fileDigest(job.reference).toHex();
+            if (TestSupport::fileDigest(data).toHex() == expected) {
                 const double seconds = double(now) / 1000.0;
                 say(QStringLiteral("download: complete, %1 in %2 s from adding the torrent, SHA-256 %3 matches the seeder's")
                         .arg(mebibytes(total))

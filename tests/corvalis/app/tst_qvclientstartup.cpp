@@ -1,11 +1,15 @@
 #include "support/childprocesses.h"
+#include "support/runcommand.h"
 #include "support/serviceprocess.h"
 #include "support/testenv.h"
+#include "support/torrentfile.h"
 #include "support/waits.h"
 #include "support/xvfbdisplay.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -30,6 +34,11 @@ private slots:
     void oneKeyMissingFromAppConfKeepsEverythingElse();
     void damagedServerListBesideAnAccountStarts();
     void startsWithFreshLogsAndTakesMessagesOfLaterStarts();
+    void laterStartOpensTheHiddenWindow();
+    void anotherSessionStaysOut();
+    void silentInstanceIsReported();
+    void versionAndHelpWithoutADisplay_data();
+    void versionAndHelpWithoutADisplay();
     void terminationSignalEndsTheProgramAsExitDoes();
     void takenLocalPortStopsTheStart();
     void holderOnTheIpv6LoopbackOnlyDoesNotMatter();
@@ -37,13 +46,20 @@ private slots:
 private:
     QString configDir() const { return m_home->dataHome() + "/Corvalis"; }
     QString logDir() const { return m_home->stateHome() + "/Corvalis"; }
-    void seedConfiguration(bool builtinClient = false);
+    void seedConfiguration(bool builtinClient = false, bool signedIn = false);
     void writeFile(const QString& path, const QByteArray& content);
-    QProcess* startClient(const QStringList& arguments, const XvfbDisplay* display = nullptr);
+    void writeTorrent(const QString& path);
+    // Lines of the application log that contain `text`.
+    QStringList logLinesWith(const QString& text) const;
+    QProcess* startClient(const QStringList& arguments, const XvfbDisplay* display = nullptr,
+                          const QProcessEnvironment& environment = QProcessEnvironment(),
+                          const QString& workingFolder = QString());
     // Waits for a box with that title, answers it with Return and expects the exit code.
     void answerBoxAndExpectExit(QProcess* client, const QString& title, int exitCode,
                                 const XvfbDisplay* display = nullptr);
     QStringList logLines(const QString& name) const;
+    // A visible window of the process (its box), waiting up to timeoutMs; empty when none came.
+    QString windowOf(const QProcess* process, int timeoutMs) const;
     // A program that is no Corvalis listening on the tunnel's local port of `address`.
     bool holdLocalPort(TestSupport::ServiceProcess* holder, const QString& address);
 
@@ -90,23 +106,64 @@ void TestQvclientStartup::writeFile(const QString& path, const QByteArray& conte
     QCOMPARE(file.write(content), qint64(content.size()));
 }
 
-void TestQvclientStartup::seedConfiguration(bool builtinClient)
+void TestQvclientStartup::seedConfiguration(bool builtinClient, bool signedIn)
 {
     const QString templates = QStringLiteral(CORVALIS_TESTS_DIR) + "/../resources/config/";
     for (const char* name : {"user.conf", "app.conf", "clients.conf"}) {
         QFile source(templates + name);
         QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(source.fileName()));
         QByteArray content = source.readAll();
-        if (builtinClient && QByteArray(name) == "app.conf")
+        if (builtinClient && QByteArray(name) == "app.conf") {
             content.replace("use_builtin_client=false", "use_builtin_client=true");
+            content.replace("wizard_completed=false", "wizard_completed=true");
+        }
+        // An account as a sign-in stores it; no service answers here, so nothing connects.
+        if (signedIn && QByteArray(name) == "user.conf")
+            content += "\n[account]\nlogin=ssh-user\npassword=ssh-secret\nqv_login=someone\n"
+                       "qv_password=0123456789abcdef0123456789abcdef\n";
         writeFile(configDir() + "/" + name, content);
     }
 }
 
-QProcess* TestQvclientStartup::startClient(const QStringList& arguments, const XvfbDisplay* display)
+void TestQvclientStartup::writeTorrent(const QString& path)
+{
+    const QByteArray name = QFileInfo(path).completeBaseName().toUtf8();
+    writeFile(path, TestSupport::TorrentFile::make(name, name.repeated(64)).bytes);
+}
+
+QString TestQvclientStartup::windowOf(const QProcess* process, int timeoutMs) const
+{
+    QString window;
+    TestSupport::waitUntil([&] {
+        const QByteArray out = TestSupport::runCommand("xdotool", {"search", "--onlyvisible", "--pid",
+                                                                   QString::number(process->processId())},
+                                                       5000, m_display.environment()).output;
+        window = QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts).value(0);
+        return !window.isEmpty();
+    }, timeoutMs);
+    return window;
+}
+
+QStringList TestQvclientStartup::logLinesWith(const QString& text) const
+{
+    QStringList lines;
+    for (const QString& line : logLines("applog.txt")) {
+        if (line.contains(text))
+            lines << line;
+    }
+    return lines;
+}
+
+QProcess* TestQvclientStartup::startClient(const QStringList& arguments, const XvfbDisplay* display,
+                                           const QProcessEnvironment& environment,
+                                           const QString& workingFolder)
 {
     auto client = std::make_unique<QProcess>();
-    client->setProcessEnvironment((display ? display : &m_display)->environment());
+    client->setProcessEnvironment(
+        (display ? display : &m_display)
+            ->environment(environment.isEmpty() ? QProcessEnvironment::systemEnvironment() : environment));
+    if (!workingFolder.isEmpty())
+        client->setWorkingDirectory(workingFolder);
     client->setProcessChannelMode(QProcess::MergedChannels);
     client->start(QStringLiteral(CORVALIS_BIN_DIR) + "/qvclient", arguments);
     client->waitForStarted(5000);
@@ -265,45 +322,153 @@ void TestQvclientStartup::startsWithFreshLogsAndTakesMessagesOfLaterStarts()
     writeFile(logDir() + "/applog.txt", "line of the previous run\n");
     writeFile(logDir() + "/liblog.txt", "line of the previous run\n");
     const QString firstFile = m_home->path() + "/first.torrent";
-    const QString secondFile = m_home->path() + "/second torrent.torrent";
-    writeFile(firstFile, "d4:infod4:name5:firstee");
-    writeFile(secondFile, "d4:infod4:name6:secondee");
-    // Not signed in, the built-in client does not run yet: each file waits for it, and the
+    const QString secondFile = m_home->path() + "/downloads/second torrent.torrent";
+    writeTorrent(firstFile);
+    writeTorrent(secondFile);
+    const QString magnet = "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=third";
+    // Not signed in, the built-in client does not run yet: each torrent waits for it, and the
     // log says so.
-    const auto waiting = [this] {
-        QStringList lines;
-        for (const QString& line : logLines("applog.txt")) {
-            if (line.contains("Torrent file waits for the built-in client:"))
-                lines << line;
-        }
-        return lines;
-    };
+    const QString waits = "Torrent waits for the protected connection: ";
 
     QProcess* first = startClient({"--debug", firstFile}, &m_display);
-    QVERIFY(TestSupport::waitUntil([&] { return waiting().size() == 1; }, 15000));
+    QVERIFY(TestSupport::waitUntil([&] { return logLinesWith(waits).size() == 1; }, 15000));
     QVERIFY(first->state() == QProcess::Running);
     QVERIFY(!logLines("applog.txt").contains("line of the previous run"));
     QVERIFY(!logLines("liblog.txt").contains("line of the previous run"));
 
-    QProcess* second = startClient({secondFile, "ignored-extra"}, &m_display);
+    // A later start in another folder: its relative path is made absolute there, and every
+    // torrent it names travels, in order.
+    QProcess* second = startClient({"second torrent.torrent", magnet}, &m_display, QProcessEnvironment(),
+                                   m_home->path() + "/downloads");
     QVERIFY(second->waitForFinished(15000));
     QCOMPARE(second->exitCode(), 0);
 
-    QVERIFY(TestSupport::waitUntil([&] { return waiting().size() >= 2; }, 10000));
+    QVERIFY(TestSupport::waitUntil([&] { return logLinesWith(waits).size() >= 3; }, 10000));
     const QRegularExpression shape(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\] \[\d+\] <\w+> (.*)$)");
     for (const QString& line : logLines("applog.txt"))
         QVERIFY2(shape.match(line).hasMatch(), qPrintable(line));
-    QVERIFY(waiting().at(0).endsWith("Torrent file waits for the built-in client: " + firstFile));
-    QVERIFY(waiting().at(1).endsWith("Torrent file waits for the built-in client: " + secondFile));
+    const QStringList waiting = logLinesWith(waits);
+    QVERIFY(waiting.at(0).endsWith(waits + firstFile));
+    QVERIFY(waiting.at(1).endsWith(waits + secondFile));
+    QVERIFY(waiting.at(2).endsWith(waits + magnet));
 
-    // "--debug" alone sends an empty message: delivered, but no file to open.
+    // "--debug" alone sends no torrent: delivered, the window opens, nothing more waits.
     QProcess* third = startClient({"--debug"}, &m_display);
     QVERIFY(third->waitForFinished(15000));
     QCOMPARE(third->exitCode(), 0);
     QVERIFY(third->readAll().contains("There is already exists one instance of application"));
     QTest::qWait(300);
-    QCOMPARE(waiting().size(), 2);
+    QCOMPARE(logLinesWith(waits).size(), 3);
     QVERIFY(first->state() == QProcess::Running);
+}
+
+// Started at login (in the tray), the window stays hidden until a later start, from the menu or
+// with a torrent, brings it up.
+void TestQvclientStartup::laterStartOpensTheHiddenWindow()
+{
+    seedConfiguration(/*builtinClient=*/true, /*signedIn=*/true);
+    const QString file = m_home->path() + "/waiting.torrent";
+    writeTorrent(file);
+    QProcess* first = startClient({"--hidden", file}, &m_display);
+    // The torrent is taken once the start is over, and with it every choice to show the window.
+    QVERIFY(TestSupport::waitUntil([&] { return !logLinesWith("Torrent waits for the protected connection").isEmpty(); },
+                                   15000));
+    QTest::qWait(500); // the X server maps what was shown
+    QVERIFY(!m_display.windowVisible("^Corvalis$"));
+
+    // Another hidden start (a second login item) leaves it in the tray.
+    QProcess* again = startClient({"--hidden"}, &m_display);
+    QVERIFY(again->waitForFinished(15000));
+    QCOMPARE(again->exitCode(), 0);
+    QTest::qWait(500);
+    QVERIFY(!m_display.windowVisible("^Corvalis$"));
+
+    QProcess* second = startClient({}, &m_display);
+    QVERIFY(second->waitForFinished(15000));
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY(!m_display.waitForWindow("^Corvalis$", 10000).isEmpty());
+    QVERIFY(first->state() == QProcess::Running);
+}
+
+// Another login session of the same user (its own runtime folder, so its own socket) with the
+// same settings: the configuration folder's lock keeps it out, before it touches the logs.
+void TestQvclientStartup::anotherSessionStaysOut()
+{
+    seedConfiguration();
+    QProcess* first = startClient({}, &m_display);
+    QVERIFY(!m_display.waitForWindow("^Corvalis$").isEmpty());
+    const QStringList firstLog = logLines("applog.txt");
+    QVERIFY(!firstLog.isEmpty());
+
+    const QString otherRuntime = m_home->path() + "/other-session";
+    QVERIFY(QDir().mkpath(otherRuntime));
+    QFile::setPermissions(otherRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment otherSession = QProcessEnvironment::systemEnvironment();
+    otherSession.insert("XDG_RUNTIME_DIR", otherRuntime);
+    QProcess* second = startClient({m_home->path() + "/x.torrent"}, &m_display, otherSession);
+    // Its box, over the first one's window.
+    const QString box = windowOf(second, 15000);
+    QVERIFY(!box.isEmpty());
+    QVERIFY(m_display.answer(box));
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitCode(), 1);
+    QVERIFY(second->readAll().contains("Corvalis runs in another session with the same settings"));
+    // The first one's log is whole and its own.
+    const QStringList log = logLines("applog.txt");
+    QVERIFY(log.size() >= firstLog.size());
+    QCOMPARE(log.mid(0, firstLog.size()), firstLog);
+    QVERIFY(first->state() == QProcess::Running);
+}
+
+// Something holds the instance's socket but takes no message (a program that hangs): the start
+// says so instead of dropping its torrent without a word.
+void TestQvclientStartup::silentInstanceIsReported()
+{
+    seedConfiguration();
+    QLocalServer hung;
+    QVERIFY(hung.listen(m_home->runtimeDir() + "/Corvalis.instance"));
+    QList<QLocalSocket*> held;
+    connect(&hung, &QLocalServer::newConnection, this, [&] { held << hung.nextPendingConnection(); });
+    QProcess* client = startClient({m_home->path() + "/x.torrent"}, &m_display);
+    const QString box = windowOf(client, 20000);
+    QVERIFY(!box.isEmpty());
+    QVERIFY(m_display.answer(box));
+    QVERIFY(client->waitForFinished(10000));
+    QCOMPARE(client->exitCode(), 1);
+    QVERIFY(client->readAll().contains("Corvalis is running but does not answer"));
+    QVERIFY(!QFileInfo::exists(logDir() + "/applog.txt"));
+}
+
+void TestQvclientStartup::versionAndHelpWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "Corvalis 3.1.0\n";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: qvclient [OPTION]... [FILE.torrent | MAGNET-LINK]...";
+    QTest::newRow("unknown option") << QStringList{"--tray"} << 2
+                                    << "qvclient: unknown option '--tray'\nTry 'qvclient --help' for more information.\n";
+}
+
+void TestQvclientStartup::versionAndHelpWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(variable);
+    client.setProcessEnvironment(environment);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QStringLiteral(CORVALIS_BIN_DIR) + "/qvclient", arguments);
+    QVERIFY(client.waitForFinished(15000));
+    QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(client.exitCode(), exitCode);
+    const QString printed = QString::fromLocal8Bit(client.readAll());
+    QVERIFY2(printed.startsWith(output), qPrintable(printed));
+    // Nothing was started: no instance, no logs.
+    QVERIFY(!QFileInfo::exists(logDir() + "/applog.txt"));
 }
 
 // The end of the desktop session (SIGTERM) takes the program down its own way out: the
@@ -325,6 +490,7 @@ bool TestQvclientStartup::holdLocalPort(TestSupport::ServiceProcess* holder, con
         "import socket, sys, time\n"
         "family = socket.AF_INET6 if ':' in sys.argv[1] else socket.AF_INET\n"
         "s = socket.socket(family, socket.SOCK_STREAM)\n"
+        "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
         "if family == socket.AF_INET6:\n"
         "    s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)\n"
         "s.bind((sys.argv[1], 26268))\n"

@@ -79,7 +79,10 @@ bool holdsDefaults(const ApplicationSettings& settings)
     const auto t = settings.torrentsParams();
     const auto s = settings.statisticsParams();
     const auto m = settings.miscParams();
-    return g.lastUpdate.toMSecsSinceEpoch() == 0 && g.updateMode == 0 && !g.launchAtStartup && !g.silentStart
+    const auto d = settings.desktopParams();
+    return !d.defaultTorrentHandler && d.previousMagnetHandler.isEmpty()
+        && d.previousTorrentFileHandler.isEmpty() && g.lastUpdate.toMSecsSinceEpoch() == 0
+        && g.updateMode == 0 && !g.launchAtStartup && !g.silentStart
         && g.showTrayNotifications && !g.showConnectionErrors && !g.useBuiltinClient && g.useTunnel
         && c.serverSelection == 0 && c.serverRow == 0 && cl.selectedClient == 0 && !cl.wizardCompleted
         && t.savePath == ApplicationSettings::defaultSavePath() && t.torrentSavePaths.isEmpty()
@@ -166,8 +169,8 @@ void TestApplicationSettings::missingFileGetsDefaults()
 
     QSettings file(path(), QSettings::IniFormat);
     QCOMPARE(file.childGroups(),
-             (QStringList{"client_settings", "connection_settings", "general_settings", "misc_settings",
-                          "statistics_settings", "torrents_settings"}));
+             (QStringList{"client_settings", "connection_settings", "desktop_settings", "general_settings",
+                          "misc_settings", "statistics_settings", "torrents_settings"}));
     // Start at login is off until the user turns it on.
     QCOMPARE(file.value("general_settings/launch_at_startup").toString(), QString("false"));
     QVERIFY(m_settings->resetKeys().isEmpty());
@@ -243,8 +246,9 @@ void TestApplicationSettings::oneBadValueKeepsTheRest_data()
                                                     << QByteArray("show_connection_errors") << QByteArray();
     QTest::newRow("update_mode not a number") << QByteArray("general_settings") << QByteArray("update_mode")
                                               << QByteArray("update_mode=auto");
-    QTest::newRow("selected_client=4") << QByteArray("client_settings") << QByteArray("selected_client")
-                                       << QByteArray("selected_client=4");
+    // A client type this version does not know.
+    QTest::newRow("selected_client=6") << QByteArray("client_settings") << QByteArray("selected_client")
+                                       << QByteArray("selected_client=6");
     QTest::newRow("wizard_completed missing") << QByteArray("client_settings") << QByteArray("wizard_completed")
                                               << QByteArray();
     QTest::newRow("server_row list") << QByteArray("connection_settings") << QByteArray("server_row")
@@ -380,6 +384,7 @@ void TestApplicationSettings::acceptedValues_data()
     QTest::addColumn<QByteArray>("line");
 
     QTest::newRow("selected_client=3") << QByteArray("client_settings") << QByteArray("selected_client=3");
+    QTest::newRow("selected_client=5 (Deluge)") << QByteArray("client_settings") << QByteArray("selected_client=5");
     QTest::newRow("selected_client=0") << QByteArray("client_settings") << QByteArray("selected_client=0");
     QTest::newRow("update_mode=7") << QByteArray("general_settings") << QByteArray("update_mode=7");
     QTest::newRow("last_update not a date") << QByteArray("general_settings") << QByteArray("last_update=yesterday");
@@ -420,6 +425,9 @@ void TestApplicationSettings::optionalGeneralKeys()
     QVERIFY(!m_settings->generalParams().useBuiltinClient);
     QVERIFY(m_settings->generalParams().useTunnel);
     QVERIFY(m_settings->generalParams().silentStart); // the file's other values are kept
+    // A file of a version before the desktop's default programs: none chosen.
+    QVERIFY(!m_settings->desktopParams().defaultTorrentHandler);
+    QVERIFY(m_settings->desktopParams().previousMagnetHandler.isEmpty());
 }
 
 void TestApplicationSettings::savePath_data()
@@ -496,6 +504,7 @@ void TestApplicationSettings::roundTrip()
     m_settings->setTorrentsParams(torrents);
     m_settings->setStatisticsParams({false});
     m_settings->setMiscParams({false, true, false});
+    m_settings->setDesktopParams({true, "other-client.desktop", "org.example.Torrents.desktop"});
     QVERIFY(m_settings->write());
     QVERIFY(!m_settings->errorOccurred());
 
@@ -514,6 +523,9 @@ void TestApplicationSettings::roundTrip()
     QCOMPARE(reader.torrentsParams().torrentSavePaths, torrents.torrentSavePaths);
     QVERIFY(!reader.statisticsParams().statisticsEnabled);
     QVERIFY(!reader.miscParams().firstRun && reader.miscParams().closeDialogAlwaysAsk);
+    QVERIFY(reader.desktopParams().defaultTorrentHandler);
+    QCOMPARE(reader.desktopParams().previousMagnetHandler, QStringLiteral("other-client.desktop"));
+    QCOMPARE(reader.desktopParams().previousTorrentFileHandler, QStringLiteral("org.example.Torrents.desktop"));
 
     // Reading anew drops what was set in memory only.
     reader.setConnectionParams({0, 99});

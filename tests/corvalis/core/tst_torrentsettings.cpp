@@ -26,11 +26,13 @@ QByteArray section(const QByteArray& name, const QByteArray& configType, const Q
     return out + "\n";
 }
 
-// config type and first run of the three clients, in the order of ClientTypeArray
-QList<int> state(const TorrentSettings& settings)
+// config type and first run of the given clients, by default the three that the file has
+// always listed
+QList<int> state(const TorrentSettings& settings,
+                 const QList<ClientType>& types = {UTorrentClient, BitTorrentClient, VuzeClient})
 {
     QList<int> out;
-    for (const ClientType type : ClientTypeArray)
+    for (const ClientType type : types)
         out << settings.clientParams(type).configType << int(settings.clientParams(type).firstRun);
     return out;
 }
@@ -54,6 +56,8 @@ private slots:
     void singleton();
     void read_data();
     void read();
+    void laterClients_data();
+    void laterClients();
     void missingFileCreated();
     void missingFileUncreatable();
     void writeRoundTrip();
@@ -151,13 +155,42 @@ void TestTorrentSettings::read()
     QCOMPARE(m_settings->occurredErrors(), TorrentSettings::ConfigErrors());
 }
 
+void TestTorrentSettings::laterClients_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QList<int>>("expected"); // qBittorrent and Deluge
+
+    const QByteArray first = section("utorrent", "user", "true") + section("bittorrent", "user", "true")
+        + section("vuze", "user", "true");
+    // Written before qBittorrent and Deluge were known: their own settings are in place.
+    QTest::newRow("file of an older version") << first << true << QList<int>{1, 1, 1, 1};
+    QTest::newRow("qbittorrent privacy") << first + section("qbittorrent", "privacy", "false") << true
+                                         << QList<int>{2, 0, 1, 1};
+    QTest::newRow("deluge config_type=default") << first + section("deluge", "default", "true") << false
+                                                << QList<int>{1, 1, 0, 0};
+    QTest::newRow("qbittorrent without first_run") << first + section("qbittorrent", "user", QByteArray()) << false
+                                                   << QList<int>{0, 0, 0, 0};
+}
+
+void TestTorrentSettings::laterClients()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, ok);
+    QFETCH(QList<int>, expected);
+    QVERIFY(writeFile(path(), content));
+    QCOMPARE(m_settings->read(path()), ok);
+    QCOMPARE(state(*m_settings, {QBittorrentClient, DelugeClient}), expected);
+    QCOMPARE(readFile(path()), content);
+}
+
 void TestTorrentSettings::missingFileCreated()
 {
     QVERIFY(m_settings->read(path()));
-    QCOMPARE(state(*m_settings), (QList<int>{1, 1, 1, 1, 1, 1}));
+    QCOMPARE(state(*m_settings, ClientTypeArray), (QList<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
     QCOMPARE(m_settings->occurredErrors(), TorrentSettings::ConfigErrors());
     QSettings file(path(), QSettings::IniFormat);
-    QCOMPARE(file.childGroups(), (QStringList{"bittorrent", "utorrent", "vuze"}));
+    QCOMPARE(file.childGroups(), (QStringList{"bittorrent", "deluge", "qbittorrent", "utorrent", "vuze"}));
     for (const QString& name : file.childGroups()) {
         QCOMPARE(file.value(name + "/config_type").toString(), QString("user"));
         QCOMPARE(file.value(name + "/first_run").toString(), QString("true"));

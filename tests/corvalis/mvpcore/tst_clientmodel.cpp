@@ -66,7 +66,8 @@ private slots:
     void cleanup();
 
     void restartThroughTheLauncher();
-    void clientThatIgnoresTheInterrupt();
+    void clientThatIgnoresSignals_data();
+    void clientThatIgnoresSignals();
     void installClient();
     void downloadClientInstaller();
     void downloadFolderIsPrivateToTheRun();
@@ -138,10 +139,21 @@ void TestClientModel::restartThroughTheLauncher()
     QVERIFY(seen.at(2).atMs >= clientEndedMs);
 }
 
-void TestClientModel::clientThatIgnoresTheInterrupt()
+void TestClientModel::clientThatIgnoresSignals_data()
 {
+    QTest::addColumn<bool>("ignoresTermination");
+    // Started in the background of a shell, a client ignores the interrupt: the termination
+    // signal that follows ends it.
+    QTest::newRow("ignores the interrupt") << false;
+    QTest::newRow("ignores both signals") << true;
+}
+
+void TestClientModel::clientThatIgnoresSignals()
+{
+    QFETCH(bool, ignoresTermination);
     QVERIFY(m_clients->install(UTorrentClient, "d9:bind_porti1ee"));
     m_clients->setIgnoreInterrupt(true);
+    m_clients->setIgnoreTermination(ignoresTermination);
     QProcess stubborn;
     stubborn.start(m_clients->executablePath(UTorrentClient), QStringList());
     QVERIFY(stubborn.waitForStarted(10000));
@@ -154,17 +166,25 @@ void TestClientModel::clientThatIgnoresTheInterrupt()
     QSignalSpy errors(&model, &ClientModel::clientError);
     QElapsedTimer timer;
     timer.start();
+    if (!ignoresTermination) {
+        QVERIFY(model.terminateTorrentClients({UTorrentClient}));
+        QVERIFY(stubborn.waitForFinished(5000));
+        QCOMPARE(errors.count(), 0);
+        return;
+    }
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Torrent client did not stop"));
     QVERIFY(!model.terminateTorrentClients({UTorrentClient}));
     // Three attempts of at most 300 ms each, then one pause: bounded, not for ever.
     QVERIFY(timer.elapsed() < 5000);
     QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.first().first().toString(),
-             QStringLiteral("Torrent client \"uTorrent\" does not stop; please quit it yourself"));
+    const QString text = QStringLiteral("Torrent client \"uTorrent\" does not stop; please quit it yourself");
+    QCOMPARE(errors.first().first().toString(), text);
+    QCOMPARE(model.lastTerminateError(), text);
     QCOMPARE(stubborn.state(), QProcess::Running);
 
     // One that listens ends at the first interrupt.
     m_clients->setIgnoreInterrupt(false);
+    m_clients->setIgnoreTermination(false);
     QProcess polite;
     polite.start(m_clients->executablePath(UTorrentClient), QStringList());
     QVERIFY(polite.waitForStarted(10000));

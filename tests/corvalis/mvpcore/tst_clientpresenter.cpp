@@ -45,6 +45,8 @@ private slots:
     void finishingTheWizard_data();
     void finishingTheWizard();
     void torrentFileDialogs();
+    void torrentFileWithAnExternalClient();
+    void stubbornClientToldBeforeTheRestart();
     void magnetDialog();
     void fileThatIsNoTorrentIsRefusedWithTheReason_data();
     void fileThatIsNoTorrentIsRefusedWithTheReason();
@@ -275,6 +277,54 @@ void TestClientPresenter::torrentFileDialogs()
     QCOMPARE(m_dialogs->requests().size(), 1);
     QCOMPARE(shown.count(), 0);
     QCOMPARE(m_dialogs->unansweredCount(), 1); // the cancelled open dialog
+}
+
+// A torrent file handed to the program while an external client is linked goes nowhere: a box
+// says so, and where to open it.
+void TestClientPresenter::torrentFileWithAnExternalClient()
+{
+    QVERIFY(m_settings->storeClient(QBittorrentClient, true));
+    makePresenter();
+    QSignalSpy shown(m_presenter.get(), &ClientPresenter::showWindow);
+    const QString file = m_settings->home().path() + QStringLiteral("/some.torrent");
+    QVERIFY(TestSupport::writeFile(file, "d4:infod4:name1:xee"));
+    m_presenter->openTorrent(file);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(m_dialogs->requests().size(), 1);
+    const ScriptedDialogs::Request box = m_dialogs->lastRequest();
+    QCOMPARE(box.kind, ScriptedDialogs::Kind::Message);
+    QCOMPARE(box.title, QStringLiteral("Torrent file"));
+    QCOMPARE(box.text, QStringLiteral("\"some.torrent\" was not added: Corvalis protects qBittorrent, which takes "
+                                      "torrent files itself. Open the file in qBittorrent."));
+    // Nothing waits for a built-in client that will not come.
+    emit m_model->torrentClientEnabled();
+    QTest::qWait(50);
+    QCOMPARE(m_dialogs->requests().size(), 1);
+}
+
+// A client that will not stop as the wizard restarts the program is told in a box before the
+// program goes (a tray message would go with it).
+void TestClientPresenter::stubbornClientToldBeforeTheRestart()
+{
+    QVERIFY(m_clients->install(UTorrentClient, "d9:bind_porti1ee"));
+    m_clients->setIgnoreInterrupt(true);
+    m_clients->setIgnoreTermination(true);
+    QVERIFY(startClientProcess(UTorrentClient));
+    QVERIFY(TestSupport::waitUntil([&] { return m_clients->startedPids().size() == 1; }, 5000));
+    ClientModel::Probes probes = m_restarts.probes(m_settings->configDir());
+    probes.terminateWaitMs = 200;
+    probes.terminatePauseMs = 100;
+    m_model = std::make_unique<ClientModel>(m_dialogs.get(), probes);
+    m_presenter = std::make_unique<ClientPresenter>(m_view.get(), m_model.get(), m_dialogs.get());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Torrent client did not stop"));
+    m_dialogs->answerMessage(MvpCore::IDialogs::Ok);
+    m_view->selected = UTorrentClient;
+    emit m_view->viewSignals()->clientSelected();
+    QCOMPARE(m_dialogs->requests().size(), 1);
+    QCOMPARE(m_dialogs->lastRequest().title, QStringLiteral("Error"));
+    QCOMPARE(m_dialogs->lastRequest().text,
+             QStringLiteral("Torrent client \"uTorrent\" does not stop; please quit it yourself"));
+    QCOMPARE(m_restarts.quits, 1);
 }
 
 void TestClientPresenter::magnetDialog()

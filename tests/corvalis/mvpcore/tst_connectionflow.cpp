@@ -263,7 +263,7 @@ void TestConnectionFlow::droppedSessionReconnectsQuietly()
     QVERIFY2(waitForPhase(ConnectionState::Protected), qPrintable(describeStates()));
     MvpCore::ClientModel* clientModel = m_presenter->model()->clientModel();
     QVERIFY(clientModel->isEngineAllowed());
-    QCOMPARE(m_window->main.status, HollowwayAdapter::Connected);
+    QCOMPARE(m_window->main.connectionStates.constLast().phase, ConnectionState::Protected);
     m_window->main.trayMessages.clear();
 
     QVERIFY(m_ssh.dropConnections() > 0);
@@ -274,7 +274,6 @@ void TestConnectionFlow::droppedSessionReconnectsQuietly()
     QCOMPARE(MvpCore::ConnectionStateText::toolTip(shown, m_window->main.appName),
              QStringLiteral("Corvalis\nReconnecting to Good, attempt 1"));
     QCOMPARE(MvpCore::ConnectionStateText::pill(shown), QStringLiteral("Reconnecting..."));
-    QCOMPARE(m_window->main.status, HollowwayAdapter::Connecting);
     QVERIFY(!clientModel->isEngineAllowed());
     QVERIFY(m_window->main.trayMessages.isEmpty());
     QVERIFY(m_dialogs->requests().isEmpty());

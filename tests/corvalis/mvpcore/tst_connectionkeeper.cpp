@@ -1,7 +1,8 @@
 // The connection keeper against the real tunnel: sshd and its proxy on loopback, servers that
 // are down (they accept and close every connection), the built-in client, scripted latencies
 // and a clock the test drives, so that no test waits for a real backoff. A private system bus
-// carries the session manager's waking from sleep. Holds the tunnel ports.
+// carries the session manager's waking from sleep. An external client is a fake one with a
+// scripted check of its settings. Holds the tunnel ports.
 #include "core/applicationsettings.h"
 #include "mvpcore/clientmodel.h"
 #include "mvpcore/connectionkeeper.h"
@@ -10,14 +11,17 @@
 #include "mvpcore/mainmodel.h"
 #include "mvpcore/reconnectbackoff.h"
 #include "sys/networkevents.h"
+#include "torrent/client/clienttype.h"
 
 #include "support/childprocesses.h"
 #include "support/closingserver.h"
+#include "support/fakeclients.h"
 #include "support/manualclock.h"
 #include "support/recordingrestarts.h"
 #include "support/recordingurlopener.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedlagmeter.h"
+#include "support/scriptedsettingscheck.h"
 #include "support/sshfixture.h"
 #include "support/statesequence.h"
 #include "support/systembusfixture.h"
@@ -25,6 +29,7 @@
 #include "support/waits.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -34,6 +39,7 @@ using Core::UserSettings;
 using MvpCore::ConnectionKeeper;
 using MvpCore::ConnectionModel;
 using MvpCore::ConnectionState;
+using MvpCore::ConnectionStateText;
 using TestSupport::ClosingServer;
 using TestSupport::SshFixture;
 using TestSupport::TempProgramSettings;
@@ -41,6 +47,8 @@ using TestSupport::TempProgramSettings;
 namespace {
 
 constexpr int tunnelWaitMs = 30000;
+// Long after the tunnel or the proxy answers: the connection has nothing else to wait for.
+constexpr int settingsCheckDelayMs = 1500;
 
 UserSettings::Server server(const QString& name, quint16 sshPort)
 {
@@ -66,10 +74,15 @@ private slots:
     void oldMeasurementIsRenewedBeforeFailover();
     void wakingFromSleepRetriesAtOnce();
     void standardLevelIsProtectedWhileTheProxyAnswers();
+    void swarmAddressIsJudged_data();
+    void swarmAddressIsJudged();
+    void externalClientCountsOnceReadBack_data();
+    void externalClientCountsOnceReadBack();
 
 private:
-    // The servers in user.conf, the account of the test's sshd, the built-in client linked,
-    // and a keeper over a fresh main model and server table.
+    // The servers in user.conf, the account of the test's sshd, the built-in client linked
+    // (or the fake external client of m_clients), and a keeper over a fresh main model and
+    // server table.
     void makeKeeper(const QList<UserSettings::Server>& servers, ConnectionModel::ServerSelection selection,
                     bool useTunnel = true, std::shared_ptr<Sys::NetworkEvents> events = nullptr);
     bool waitForState(ConnectionState::Phase phase, int attempt = -1, int timeoutMs = tunnelWaitMs);
@@ -88,6 +101,10 @@ private:
     std::unique_ptr<ConnectionModel> m_servers;
     std::unique_ptr<MvpCore::MainModel> m_model;
     std::unique_ptr<ConnectionKeeper> m_keeper;
+    // A fake qBittorrent, linked instead of the built-in client; its settings check reports
+    // m_unsafeSetting (empty: verified).
+    std::unique_ptr<TestSupport::FakeClients> m_clients;
+    QString m_unsafeSetting;
     QList<ConnectionState> m_states;
     QList<int> m_chosen;
 };
@@ -115,6 +132,7 @@ void TestConnectionKeeper::init()
     m_meters = {};
     m_clock = std::make_shared<TestSupport::ManualClock>();
     m_random = 0.0;
+    m_unsafeSetting.clear();
     m_states.clear();
     m_chosen.clear();
 }
@@ -124,6 +142,7 @@ void TestConnectionKeeper::cleanup()
     m_keeper.reset();
     m_model.reset();
     m_servers.reset();
+    m_clients.reset();
     // The next test meets no session of this one.
     QVERIFY(TestSupport::waitUntil(
         [] { return TestSupport::childrenNamed(QCoreApplication::applicationPid(), "ssh").isEmpty(); }, 15000));
@@ -136,11 +155,11 @@ void TestConnectionKeeper::makeKeeper(const QList<UserSettings::Server>& servers
     QVERIFY(m_settings->storeUserSettings(servers, {SshFixture::user(), SshFixture::password(), "account",
                                                     "digest", QString()}));
     ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
-    general.useBuiltinClient = true;
+    general.useBuiltinClient = !m_clients;
     general.useTunnel = useTunnel;
     general.launchAtStartup = false;
     QVERIFY(m_settings->storeGeneral(general));
-    QVERIFY(m_settings->storeClient(0, true));
+    QVERIFY(m_settings->storeClient(m_clients ? Torrent::Client::QBittorrentClient : 0, true));
     QVERIFY(m_settings->storeConnection(selection, 0));
 
     ConnectionModel::Probes probes = ConnectionModel::Probes::system();
@@ -148,8 +167,16 @@ void TestConnectionKeeper::makeKeeper(const QList<UserSettings::Server>& servers
     probes.executablePath = m_settings->home().path() + QStringLiteral("/qvclient");
     m_servers = std::make_unique<ConnectionModel>(probes);
     m_servers->init();
-    m_model = std::make_unique<MvpCore::MainModel>(&m_dialogs, &m_browser, Core::ServiceApi(),
-                                                   m_restarts.probes(m_settings->configDir()));
+    MvpCore::ClientModel::Probes clientProbes = m_restarts.probes(m_settings->configDir());
+    if (m_clients) {
+        clientProbes.programFolders = {m_clients->programFolder()};
+        clientProbes.createSettingsCheck = [this](const Torrent::Client::ClientConfig&) {
+            return std::make_unique<TestSupport::ScriptedSettingsCheck>(m_unsafeSetting, settingsCheckDelayMs);
+        };
+    }
+    m_model = std::make_unique<MvpCore::MainModel>(&m_dialogs, &m_browser, Core::ServiceApi(), clientProbes);
+    if (m_clients)
+        m_model->clientModel()->setClientType(Torrent::Client::QBittorrentClient);
     ConnectionKeeper::Probes keeperProbes;
     keeperProbes.clock = m_clock;
     keeperProbes.random = [this] { return m_random; };
@@ -336,6 +363,114 @@ void TestConnectionKeeper::standardLevelIsProtectedWhileTheProxyAnswers()
     QVERIFY(!engineAllowed());
     QCOMPARE(noProxy.connectionCount(), 1);
     QVERIFY(TestSupport::childrenNamed(QCoreApplication::applicationPid(), "ssh").isEmpty());
+}
+
+void TestConnectionKeeper::swarmAddressIsJudged_data()
+{
+    using Source = MvpCore::SwarmAddressJudge::Source;
+    QTest::addColumn<QString>("exitAddress");
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("seen");
+    QTest::addColumn<bool>("exposed");
+
+    const QString exit = QStringLiteral("198.19.11.2");
+    // 127.0.0.1 is an address of every machine.
+    QTest::newRow("tracker says the exit") << exit << int(Source::Tracker) << exit << false;
+    QTest::newRow("tracker says an own address") << exit << int(Source::Tracker) << "127.0.0.1" << true;
+    QTest::newRow("one peer says an own address") << exit << int(Source::Peer) << "127.0.0.1" << false;
+    QTest::newRow("vote settles on another address") << exit << int(Source::Vote) << "203.0.113.9" << true;
+    QTest::newRow("no exit: tracker says another address") << QString() << int(Source::Tracker) << "203.0.113.9"
+                                                            << false;
+    QTest::newRow("no exit: vote settles on an own address") << QString() << int(Source::Vote) << "127.0.0.1"
+                                                             << true;
+}
+
+// While protected, what the swarm reports decides: an own address or another than the exit
+// stops everything and holds the engine, with the address for the user; the expected one is
+// kept for the connection page.
+void TestConnectionKeeper::swarmAddressIsJudged()
+{
+    QFETCH(QString, exitAddress);
+    QFETCH(int, source);
+    QFETCH(QString, seen);
+    QFETCH(bool, exposed);
+    UserSettings::Server good = server("Good", m_ssh.sshPort());
+    good.exitAddress = exitAddress;
+    makeKeeper({good}, ConnectionModel::Manual);
+    m_keeper->connectTo(0);
+    QVERIFY2(waitForState(ConnectionState::Protected), qPrintable(describeStates()));
+    QVERIFY(engineAllowed());
+    QVERIFY(m_keeper->swarmAddress().isEmpty());
+
+    emit m_model->clientModel()->swarmAddressReported(seen, MvpCore::SwarmAddressJudge::Source(source));
+    if (exposed) {
+        QCOMPARE(m_keeper->state().phase, ConnectionState::Stopped);
+        QCOMPARE(m_keeper->state().reason, ConnectionState::AddressExposed);
+        QCOMPARE(m_keeper->state().detail, seen);
+        QCOMPARE(m_keeper->state().serverName, QStringLiteral("Good"));
+        QVERIFY(!engineAllowed());
+        QVERIFY(m_keeper->swarmAddress().isEmpty());
+        QVERIFY2(ConnectionStateText::sentence(m_keeper->state()).contains(seen),
+                 qPrintable(ConnectionStateText::sentence(m_keeper->state())));
+        // The tunnel goes too, and nothing comes back by itself.
+        QVERIFY(TestSupport::waitUntil(
+            [] { return TestSupport::childrenNamed(QCoreApplication::applicationPid(), "ssh").isEmpty(); }, 15000));
+        QVERIFY(m_clock->runningIntervals().isEmpty());
+    } else {
+        QCOMPARE(m_keeper->state().phase, ConnectionState::Protected);
+        QVERIFY(engineAllowed());
+        QCOMPARE(m_keeper->swarmAddress(), source == int(MvpCore::SwarmAddressJudge::Source::Peer) ? QString() : seen);
+    }
+}
+
+// An external client that the connection's start starts on the privacy copy: Protected only
+// once its settings have been read back from it; a client that reports another setting stops
+// the connection with that setting named, and is itself ended.
+void TestConnectionKeeper::externalClientCountsOnceReadBack_data()
+{
+    QTest::addColumn<bool>("useTunnel");
+    QTest::addColumn<QString>("unsafeSetting");
+    QTest::newRow("tunnel, verified") << true << QString();
+    QTest::newRow("tunnel, unsafe") << true << QStringLiteral("dht");
+    QTest::newRow("standard, verified") << false << QString();
+    QTest::newRow("standard, unsafe") << false << QStringLiteral("proxy_ip");
+}
+
+void TestConnectionKeeper::externalClientCountsOnceReadBack()
+{
+    QFETCH(bool, useTunnel);
+    QFETCH(QString, unsafeSetting);
+    m_clients = std::make_unique<TestSupport::FakeClients>(m_settings->home());
+    QVERIFY(m_clients->install(Torrent::Client::QBittorrentClient, "[Network]\nProxy\\Type=None\n"));
+    m_unsafeSetting = unsafeSetting;
+    makeKeeper({TempProgramSettings::server("Proxy", "127.0.0.1", m_ssh.sshPort(), SshFixture::socksPort)},
+               ConnectionModel::Manual, useTunnel);
+    bool protectedBeforeReadBack = false;
+    connect(m_keeper.get(), &ConnectionKeeper::stateChanged, this, [&](const ConnectionState& state) {
+        protectedBeforeReadBack = protectedBeforeReadBack
+            || (state.phase == ConnectionState::Protected && m_model->isClientCheckPending());
+    });
+    if (!unsafeSetting.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not run with the privacy settings"));
+
+    // The home, and so the list of started fake clients, is shared by the rows.
+    const qsizetype earlier = m_clients->startedPids().size();
+    m_keeper->connectTo(0);
+    QVERIFY(TestSupport::waitUntil([&] { return m_clients->startedPids().size() == earlier + 1; }, tunnelWaitMs));
+    const int client = m_clients->startedPids().constLast();
+    if (unsafeSetting.isEmpty()) {
+        QVERIFY2(waitForState(ConnectionState::Protected), qPrintable(describeStates()));
+        QVERIFY(!protectedBeforeReadBack);
+        QVERIFY(TestSupport::processAlive(client));
+        return;
+    }
+    QVERIFY2(waitForState(ConnectionState::Stopped), qPrintable(describeStates()));
+    QCOMPARE(m_keeper->state().reason, ConnectionState::ClientUnsafe);
+    QCOMPARE(m_keeper->state().detail, unsafeSetting);
+    for (const ConnectionState& state : std::as_const(m_states))
+        QVERIFY2(state.phase != ConnectionState::Protected, qPrintable(describeStates()));
+    QVERIFY(TestSupport::waitUntil([&] { return !TestSupport::processAlive(client); }, 10000));
+    QVERIFY(TestSupport::waitUntil([] { return !HollowwayAdapter::instance()->isStarted(); }, tunnelWaitMs));
 }
 
 QTEST_GUILESS_MAIN(TestConnectionKeeper)

@@ -486,11 +486,11 @@ void TestConnectionModel::loginItemStartsTheRunningExecutable()
     QVERIFY(model.launchAtStartup());
     QCOMPARE(autostartEntries().size(), 1);
 
-    // The entry starts this very program, not its folder.
+    // The entry starts this very program, not its folder, in the tray.
     const QString program = QCoreApplication::applicationFilePath();
     const QByteArray entry = TestSupport::readFile(m_settings->home().configHome() + "/autostart/"
                                                    + autostartEntries().first());
-    QVERIFY2(entry.contains("\nExec=\"" + program.toUtf8() + "\"\n"), entry.constData());
+    QVERIFY2(entry.contains("\nExec=\"" + program.toUtf8() + "\" --hidden\n"), entry.constData());
     QVERIFY(QFileInfo(program).isFile() && QFileInfo(program).isExecutable());
     QVERIFY(QFileInfo(program).isAbsolute());
 

@@ -3,11 +3,15 @@
 #include "mvpcore/generalsettingspresenter.h"
 
 #include "core/applicationsettings.h"
+#include "mvpcore/defaulthandlersetting.h"
 #include "mvpcore/generalsettingsmodel.h"
+
+#include "sys/defaultapplications.h"
 
 #include "support/files.h"
 #include "support/tempappsettings.h"
 #include "support/testgeneralsettingsview.h"
+#include "support/waits.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -49,8 +53,18 @@ private slots:
     void updateArgumentRecordsTheCheck_data();
     void updateArgumentRecordsTheCheck();
     void choicesLiveForTheRunOnly();
+    void defaultProgramForTorrents_data();
+    void defaultProgramForTorrents();
+    void defaultProgramNeedsTheInstalledEntry();
 
 private:
+    // The desktop's default programs in the test's home only (no desktop runs: xdg-mime keeps
+    // them in the freedesktop.org files), with Corvalis's entry and another torrent program
+    // installed for the user.
+    void prepareDesktop(bool corvalisInstalled = true);
+    QString defaultFor(const QString& mimeType);
+    // Clicks the page's box and waits for the desktop to take it.
+    void chooseDefaultProgram(GeneralSettingsPresenter& presenter, bool on);
     void storeGeneral(const QDateTime& lastUpdate, int updateMode, bool silentStart);
 
     std::unique_ptr<TestSupport::TempAppSettings> m_settings;
@@ -112,7 +126,8 @@ void TestGeneralSettingsPresenter::constructionShowsStoredChoices()
     QCOMPARE(presenter.model()->silentLaunch(), silentStart);
     QCOMPARE(m_view->calls, QStringList({"setAppVersion(3.1.0)", "setLastUpdate()",
                                          QStringLiteral("setUpdateMode(%1)").arg(updateMode),
-                                         QStringLiteral("setSilentStart(%1)").arg(silentStart)}));
+                                         QStringLiteral("setSilentStart(%1)").arg(silentStart),
+                                         "setDefaultTorrentHandler(0, )"}));
 }
 
 void TestGeneralSettingsPresenter::lastCheckText_data()
@@ -207,6 +222,98 @@ void TestGeneralSettingsPresenter::choicesLiveForTheRunOnly()
     GeneralSettingsPresenter presenter(&nextRun, plainStart);
     QCOMPARE(nextRun.mode, GeneralSettingsModel::AutoUpdate);
     QVERIFY(nextRun.silent);
+}
+
+void TestGeneralSettingsPresenter::prepareDesktop(bool corvalisInstalled)
+{
+    m_settings->home().isolateDesktop();
+    QStringList entries{"other-client.desktop"};
+    if (corvalisInstalled)
+        entries << "corvalis.desktop";
+    for (const QString& name : entries) {
+        QVERIFY(TestSupport::writeFile(
+            m_settings->home().dataHome() + "/applications/" + name,
+            ("[Desktop Entry]\nType=Application\nName=" + name
+             + "\nExec=/bin/true %U\nMimeType=x-scheme-handler/magnet;application/x-bittorrent;\n")
+                .toUtf8()));
+    }
+    // The user's choice before Corvalis: the other program for magnet links only.
+    QVERIFY(TestSupport::writeFile(m_settings->home().configHome() + "/mimeapps.list",
+                                   "[Default Applications]\nx-scheme-handler/magnet=other-client.desktop;\n"));
+}
+
+QString TestGeneralSettingsPresenter::defaultFor(const QString& mimeType)
+{
+    Sys::DefaultApplications desktop;
+    QString entry;
+    if (!desktop.query(mimeType, &entry))
+        return QStringLiteral("(cannot ask: %1)").arg(desktop.errorString());
+    return entry;
+}
+
+void TestGeneralSettingsPresenter::chooseDefaultProgram(GeneralSettingsPresenter& presenter, bool on)
+{
+    m_view->calls.clear();
+    emit m_view->viewSignals()->defaultTorrentHandlerToggled(on);
+    QVERIFY(m_view->busy);
+    QVERIFY(presenter.defaultHandlerSetting()->isBusy());
+    QVERIFY(TestSupport::waitUntil([&] { return !m_view->busy; }, 30000));
+}
+
+void TestGeneralSettingsPresenter::defaultProgramForTorrents_data()
+{
+    QTest::addColumn<bool>("previousStaysInstalled");
+    QTest::newRow("the previous program comes back") << true;
+    QTest::newRow("the previous program was removed meanwhile") << false;
+}
+
+void TestGeneralSettingsPresenter::defaultProgramForTorrents()
+{
+    QFETCH(bool, previousStaysInstalled);
+    prepareDesktop();
+    GeneralSettingsPresenter presenter(m_view.get(), plainStart);
+    QVERIFY(!m_view->defaultHandler);
+
+    chooseDefaultProgram(presenter, true);
+    QVERIFY(m_view->defaultHandler);
+    QCOMPARE(m_view->problem, QString());
+    QCOMPARE(defaultFor("x-scheme-handler/magnet"), QStringLiteral("corvalis.desktop"));
+    QCOMPARE(defaultFor("application/x-bittorrent"), QStringLiteral("corvalis.desktop"));
+    // Stored, with the programs to give back: the user's own choice for magnet links; for
+    // torrent files whatever the desktop chose then (another program opening them).
+    ApplicationSettings reread;
+    QVERIFY(reread.read(m_appConf));
+    QVERIFY(reread.desktopParams().defaultTorrentHandler);
+    QCOMPARE(reread.desktopParams().previousMagnetHandler, QStringLiteral("other-client.desktop"));
+
+    if (!previousStaysInstalled)
+        QVERIFY(QFile::remove(m_settings->home().dataHome() + "/applications/other-client.desktop"));
+    chooseDefaultProgram(presenter, false);
+    QVERIFY(!m_view->defaultHandler);
+    QCOMPARE(m_view->problem, QString());
+    QVERIFY(reread.read(m_appConf));
+    QVERIFY(!reread.desktopParams().defaultTorrentHandler);
+    QVERIFY(reread.desktopParams().previousMagnetHandler.isEmpty());
+    const QByteArray list = TestSupport::readFile(m_settings->home().configHome() + "/mimeapps.list");
+    QVERIFY2(!list.contains("corvalis.desktop"), list.constData());
+    if (previousStaysInstalled) {
+        QCOMPARE(defaultFor("x-scheme-handler/magnet"), QStringLiteral("other-client.desktop"));
+        QVERIFY(list.contains("x-scheme-handler/magnet=other-client.desktop"));
+    }
+}
+
+void TestGeneralSettingsPresenter::defaultProgramNeedsTheInstalledEntry()
+{
+    prepareDesktop(/*corvalisInstalled=*/false);
+    GeneralSettingsPresenter presenter(m_view.get(), plainStart);
+    const QByteArray listBefore = TestSupport::readFile(m_settings->home().configHome() + "/mimeapps.list");
+    chooseDefaultProgram(presenter, true);
+    QVERIFY(!m_view->defaultHandler);
+    QVERIFY2(m_view->problem.contains("corvalis.desktop is missing"), qPrintable(m_view->problem));
+    QCOMPARE(TestSupport::readFile(m_settings->home().configHome() + "/mimeapps.list"), listBefore);
+    ApplicationSettings reread;
+    QVERIFY(reread.read(m_appConf));
+    QVERIFY(!reread.desktopParams().defaultTorrentHandler);
 }
 
 QTEST_GUILESS_MAIN(TestGeneralSettingsPresenter)

@@ -4,6 +4,7 @@
 #include "core/serviceapi.h"
 #include "core/torrentsettings.h"
 #include "mvpcore/clientmodel.h"
+#include "mvpcore/connectionstate.h"
 #include "mvpcore/mainmodel.h"
 #include "mvpcore/mainpresenter.h"
 #include "mvpcore/torrentclient/torrentclient.h"
@@ -318,7 +319,12 @@ void TestMainModel::logoutStopsTheTunnelForGood()
         m_dialogs.get(), &m_browser, service.baseUrl(), *m_settings, &meters, &m_restarts);
     MvpCore::MainPresenter presenter(&window.main, std::move(deps));
     MvpCore::ClientModel* clientModel = presenter.model()->clientModel();
-    QVERIFY(TestSupport::waitUntil([&] { return window.main.status == HollowwayAdapter::Connected; }, tunnelWaitMs));
+    QVERIFY(TestSupport::waitUntil(
+        [&] {
+            return !window.main.connectionStates.isEmpty()
+                && window.main.connectionStates.constLast().phase == MvpCore::ConnectionState::Protected;
+        },
+        tunnelWaitMs));
     QVERIFY(TestSupport::waitUntil([&] { return clientModel->torrentClient() != nullptr; }, 10000));
     QVERIFY(!clientModel->torrentClient()->isPaused());
 

@@ -101,7 +101,8 @@ private:
     // wizard finished with `client` (0: the built-in client), no tunnel unless asked.
     void storeSettings(bool credentials, bool wizard, int client, int selection, int row,
                        bool useTunnel = false);
-    std::unique_ptr<MainPresenter> makePresenter(const QStringList& arguments = {"qvclient"});
+    std::unique_ptr<MainPresenter> makePresenter(const QStringList& arguments = {"qvclient"},
+                                                 bool startHidden = false);
     // The parameters of the table's row, as the start hands them to the model.
     static MvpCore::MainModel::SshServerParams serverParams(const MainPresenter& presenter, int row);
 
@@ -163,10 +164,12 @@ void TestMainPresenter::storeSettings(bool credentials, bool wizard, int client,
     m_window->client.selected = ClientType(client);
 }
 
-std::unique_ptr<MainPresenter> TestMainPresenter::makePresenter(const QStringList& arguments)
+std::unique_ptr<MainPresenter> TestMainPresenter::makePresenter(const QStringList& arguments,
+                                                                bool startHidden)
 {
     MainPresenter::Dependencies deps = TestSupport::presenterDependencies(
         m_dialogs.get(), &m_browser, m_service.baseUrl(), *m_settings, &m_meters, &m_restarts);
+    deps.startHidden = startHidden;
     deps.arguments = arguments;
     deps.clock = [this] { return m_now; };
     return std::make_unique<MainPresenter>(&m_window->main, std::move(deps));
@@ -191,17 +194,23 @@ void TestMainPresenter::startupFlow_data()
     QTest::addColumn<bool>("shown");
     QTest::addColumn<IMainView::Inlay>("inlay");
     QTest::addColumn<bool>("autoStart");
+    QTest::addColumn<bool>("startHidden"); // by the login item
 
     QTest::newRow("no credentials, wizard not done")
-        << false << false << int(UTorrentClient) << false << false << true << IMainView::ClientInlay << false;
+        << false << false << int(UTorrentClient) << false << false << true << IMainView::ClientInlay << false << false;
     QTest::newRow("no credentials, wizard done")
-        << false << true << int(UTorrentClient) << false << false << true << IMainView::ClientInlay << false;
+        << false << true << int(UTorrentClient) << false << false << true << IMainView::ClientInlay << false << false;
     QTest::newRow("credentials, wizard not done")
-        << true << false << int(UTorrentClient) << false << true << true << IMainView::ClientInlay << false;
+        << true << false << int(UTorrentClient) << false << true << true << IMainView::ClientInlay << false << false;
     QTest::newRow("credentials, wizard done, built-in client")
-        << true << true << 0 << true << true << true << IMainView::ClientInlay << true;
+        << true << true << 0 << true << true << true << IMainView::ClientInlay << true << false;
     QTest::newRow("credentials, wizard done, external client")
-        << true << true << int(UTorrentClient) << true << true << false << IMainView::StatisticsInlay << true;
+        << true << true << int(UTorrentClient) << true << true << false << IMainView::StatisticsInlay << true << false;
+    // At login: in the tray, connecting; only a start that needs the user shows the window.
+    QTest::newRow("at login, built-in client")
+        << true << true << 0 << true << true << false << IMainView::ClientInlay << true << true;
+    QTest::newRow("at login, no credentials")
+        << false << true << 0 << false << false << true << IMainView::ClientInlay << false << true;
 }
 
 void TestMainPresenter::startupFlow()
@@ -214,9 +223,10 @@ void TestMainPresenter::startupFlow()
     QFETCH(bool, shown);
     QFETCH(IMainView::Inlay, inlay);
     QFETCH(bool, autoStart);
+    QFETCH(bool, startHidden);
 
     storeSettings(credentials, wizard, client, ConnectionModel::Automatic, 0);
-    const std::unique_ptr<MainPresenter> presenter = makePresenter();
+    const std::unique_ptr<MainPresenter> presenter = makePresenter({"qvclient"}, startHidden);
     TestSupport::TestMainView& view = m_window->main;
     QCOMPARE(view.inlayEnabled.value(IMainView::ConnectionInlay), pagesEnabled);
     QCOMPARE(view.inlayEnabled.value(IMainView::HelpInlay), pagesEnabled);
@@ -458,6 +468,8 @@ void TestMainPresenter::updatedMessage()
     QCOMPARE(messages.first().text, QStringLiteral("Corvalis updated to version 3.2.0"));
     QCOMPARE(messages.first().icon, IMainView::Information);
     QCOMPARE(messages.first().durationMs, 10000);
+    // A click on it opens the About page.
+    QCOMPARE(messages.first().concerns, IMainView::HelpInlay);
 }
 
 void TestMainPresenter::updateCheckAtStart_data()
@@ -507,33 +519,28 @@ void TestMainPresenter::statusMessages_data()
     QTest::addColumn<int>("reason");
     QTest::addColumn<bool>("notifications");
     QTest::addColumn<bool>("connectionErrors");
-    QTest::addColumn<int>("picture");
     QTest::addColumn<QString>("title"); // empty: no message
     QTest::addColumn<QString>("text");
     QTest::newRow("connecting") << int(State::Disconnected) << int(State::Connecting) << int(State::NoReason)
-                                << true << false << int(HollowwayAdapter::Connecting) << "Connecting..."
+                                << true << false << "Connecting..."
                                 << "Corvalis is connecting to the server...";
     QTest::newRow("protected") << int(State::Connecting) << int(State::Protected) << int(State::NoReason) << true
-                               << false << int(HollowwayAdapter::Connected) << "Connection established"
+                               << false << "Connection established"
                                << "Corvalis has connected to the server successfully!";
     QTest::newRow("lost: reconnecting, no message")
-        << int(State::Protected) << int(State::Reconnecting) << int(State::NoReason) << true << true
-        << int(HollowwayAdapter::Connecting) << "" << "";
+        << int(State::Protected) << int(State::Reconnecting) << int(State::NoReason) << true << true << "" << "";
     QTest::newRow("restored") << int(State::Reconnecting) << int(State::Protected) << int(State::NoReason) << true
-                              << false << int(HollowwayAdapter::Connected) << "Connection restored"
+                              << false << "Connection restored"
                               << "Protected through Two";
     QTest::newRow("the user's disconnect: no message")
-        << int(State::Protected) << int(State::Stopped) << int(State::UserRequest) << true << true
-        << int(HollowwayAdapter::Disconnected) << "" << "";
+        << int(State::Protected) << int(State::Stopped) << int(State::UserRequest) << true << true << "" << "";
     QTest::newRow("stopped, connection errors shown")
-        << int(State::Reconnecting) << int(State::Stopped) << int(State::AuthRefused) << true << true
-        << int(HollowwayAdapter::Disconnected) << "Connection stopped"
+        << int(State::Reconnecting) << int(State::Stopped) << int(State::AuthRefused) << true << true << "Connection stopped"
         << "The server Two refused the account's tunnel login.";
     QTest::newRow("stopped, connection errors hidden")
-        << int(State::Reconnecting) << int(State::Stopped) << int(State::SshMissing) << true << false
-        << int(HollowwayAdapter::Disconnected) << "" << "";
+        << int(State::Reconnecting) << int(State::Stopped) << int(State::SshMissing) << true << false << "" << "";
     QTest::newRow("notifications off") << int(State::Connecting) << int(State::Protected) << int(State::NoReason)
-                                       << false << true << int(HollowwayAdapter::Connected) << "" << "";
+                                       << false << true << "" << "";
 }
 
 // What the window and the tray show for each change the keeper announces.
@@ -544,7 +551,6 @@ void TestMainPresenter::statusMessages()
     QFETCH(int, reason);
     QFETCH(bool, notifications);
     QFETCH(bool, connectionErrors);
-    QFETCH(int, picture);
     QFETCH(QString, title);
     QFETCH(QString, text);
     storeSettings(false, false, UTorrentClient, ConnectionModel::Automatic, 0);
@@ -562,7 +568,6 @@ void TestMainPresenter::statusMessages()
     state.reason = MvpCore::ConnectionState::Reason(reason);
     emit presenter->keeper()->stateChanged(state);
     QCOMPARE(m_window->main.connectionStates.last(), state);
-    QCOMPARE(int(m_window->main.status), picture);
     QCOMPARE(m_window->main.trayMessages.size(), title.isEmpty() ? 0 : 1);
     if (!title.isEmpty()) {
         QCOMPARE(m_window->main.trayMessages.first().title, title);

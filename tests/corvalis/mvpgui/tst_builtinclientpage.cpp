@@ -14,7 +14,9 @@
 #include "support/tempappsettings.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFrame>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QFontInfo>
 #include <QLabel>
@@ -118,6 +120,8 @@ private slots:
     void buttonStates();
     void selectionClearedByTheUser();
     void addButtonsEmit();
+    void pasteInTheTable_data();
+    void pasteInTheTable();
     void removeClearsTheSelection_data();
     void removeClearsTheSelection();
     void modelResetClearsTheSelection();
@@ -487,6 +491,49 @@ void TestBuiltinClientPage::selectionClearedByTheUser()
     QVERIFY(!torrentsView()->selectionModel()->hasSelection());
     QCOMPARE(torrentButtons(), QStringLiteral("off off off"));
     QCOMPARE(m_wiring->log, QStringList({"selection(1)", "selection(-1)"}));
+}
+
+void TestBuiltinClientPage::pasteInTheTable_data()
+{
+    const QString link = "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=a";
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QStringList>("pasted"); // empty: nothing handed on
+    QTest::newRow("a magnet link") << link << QList<QUrl>() << QStringList{link};
+    QTest::newRow("links among other lines, blanks around")
+        << "see:\n  " + link + "  \nand\r\nMAGNET:?xt=urn:btih:x\n" << QList<QUrl>()
+        << QStringList{link, "MAGNET:?xt=urn:btih:x"};
+    QTest::newRow("plain text") << "just words" << QList<QUrl>() << QStringList();
+    QTest::newRow("a copied file") << QString()
+                                   << QList<QUrl>{QUrl::fromLocalFile("/tmp/with space#.torrent")}
+                                   << QStringList{"/tmp/with space#.torrent"};
+    QTest::newRow("a web address") << QString() << QList<QUrl>{QUrl("https://example.org/a.torrent")}
+                                   << QStringList{"https://example.org/a.torrent"};
+}
+
+// Ctrl+V in the torrents table hands the clipboard's torrents on; the clipboard holding none
+// hands on nothing.
+void TestBuiltinClientPage::pasteInTheTable()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QStringList, pasted);
+    bindModels();
+    auto* data = new QMimeData;
+    if (!text.isEmpty())
+        data->setText(text);
+    if (!urls.isEmpty())
+        data->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(data);
+    QSignalSpy handedOn(m_form->viewSignals(), &MvpCore::ClientViewSignals::torrentsPasted);
+    clickRow(0);
+    QTest::keyClick(torrentsView(), Qt::Key_V, Qt::ControlModifier);
+    if (pasted.isEmpty()) {
+        QCOMPARE(handedOn.count(), 0);
+        return;
+    }
+    QCOMPARE(handedOn.count(), 1);
+    QCOMPARE(handedOn.first().first().toStringList(), pasted);
 }
 
 void TestBuiltinClientPage::addButtonsEmit()

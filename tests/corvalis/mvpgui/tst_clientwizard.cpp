@@ -111,6 +111,7 @@ private:
     {
         return TestSupport::findWidget<T>(m_form.get(), QString::fromLatin1(name));
     }
+    void makeForm();
     void click(const char* name);
     void addClients(const QList<ClientType>& types);
     QString currentPage() const { return widget<QStackedWidget>("wizard")->currentWidget()->objectName(); }
@@ -134,6 +135,12 @@ void TestClientWizard::init()
     m_settings = std::make_unique<TestSupport::TempAppSettings>();
     QVERIFY(m_settings->isValid());
     m_dialogs = std::make_unique<TestSupport::ScriptedDialogs>();
+    makeForm();
+}
+
+void TestClientWizard::makeForm()
+{
+    m_recording.reset();
     m_form = std::make_unique<ClientForm>(m_dialogs.get(), ApplicationSettings::instance());
     m_recording = std::make_unique<QObject>();
     m_log = recordSignals(m_form.get(), m_recording.get());
@@ -250,17 +257,20 @@ void TestClientWizard::withoutExternalClientsContinueLinksTheBuiltinClient()
 void TestClientWizard::installedClientsEnableTheirButtons_data()
 {
     QTest::addColumn<QList<ClientType>>("installed");
-    QTest::addColumn<QList<bool>>("enabled"); // uTorrent, Vuze, BitTorrent
+    QTest::addColumn<QList<bool>>("enabled"); // uTorrent, Vuze, BitTorrent, qBittorrent, Deluge
 
     QTest::newRow("uTorrent") << QList<ClientType>{Torrent::Client::UTorrentClient}
-                              << QList<bool>{true, false, false};
+                              << QList<bool>{true, false, false, false, false};
     QTest::newRow("BitTorrent and Vuze")
         << QList<ClientType>{Torrent::Client::BitTorrentClient, Torrent::Client::VuzeClient}
-        << QList<bool>{false, true, true};
-    QTest::newRow("all three") << Torrent::Client::ClientTypeArray << QList<bool>{true, true, true};
+        << QList<bool>{false, true, true, false, false};
+    QTest::newRow("qBittorrent and Deluge")
+        << QList<ClientType>{Torrent::Client::QBittorrentClient, Torrent::Client::DelugeClient}
+        << QList<bool>{false, false, false, true, true};
+    QTest::newRow("all five") << Torrent::Client::ClientTypeArray << QList<bool>{true, true, true, true, true};
     // The built-in client is always there; announcing it changes nothing.
     QTest::newRow("undefined type") << QList<ClientType>{Torrent::Client::UndefinedClient}
-                                    << QList<bool>{false, false, false};
+                                    << QList<bool>{false, false, false, false, false};
 }
 
 void TestClientWizard::installedClientsEnableTheirButtons()
@@ -268,9 +278,9 @@ void TestClientWizard::installedClientsEnableTheirButtons()
     QFETCH(QList<ClientType>, installed);
     QFETCH(QList<bool>, enabled);
     addClients(installed);
-    const QList<bool> actual = {widget("uTorrentButton")->isEnabled(),
-                                widget("vuzeButton")->isEnabled(),
-                                widget("bitTorrentButton")->isEnabled()};
+    const QList<bool> actual = {widget("uTorrentButton")->isEnabled(), widget("vuzeButton")->isEnabled(),
+                                widget("bitTorrentButton")->isEnabled(), widget("qBittorrentButton")->isEnabled(),
+                                widget("delugeButton")->isEnabled()};
     QCOMPARE(actual, enabled);
     QVERIFY(widget("qvClientButton")->isEnabled());
     QCOMPARE(currentPage(), QStringLiteral("page1"));
@@ -288,6 +298,9 @@ void TestClientWizard::externalClientThroughTheWizard_data()
     QTest::newRow("BitTorrent") << Torrent::Client::BitTorrentClient << "bitTorrentButton"
                                 << "bittorrent" << "BitTorrent";
     QTest::newRow("Vuze") << Torrent::Client::VuzeClient << "vuzeButton" << "vuze" << "Vuze";
+    QTest::newRow("qBittorrent") << Torrent::Client::QBittorrentClient << "qBittorrentButton" << "qbittorrent"
+                                 << "qBittorrent";
+    QTest::newRow("Deluge") << Torrent::Client::DelugeClient << "delugeButton" << "deluge" << "Deluge";
 }
 
 void TestClientWizard::externalClientThroughTheWizard()
@@ -308,7 +321,7 @@ void TestClientWizard::externalClientThroughTheWizard()
     QCOMPARE(widget<QLabel>("clientLabel")->text(), linkedText.arg(name));
     QCOMPARE(widget<QLabel>("restoreLabel")->text(),
              QStringLiteral("This will restore your previous configuration for ") + name);
-    for (const char* each : {"utorrent", "vuze", "bittorrent", "bitcomet"})
+    for (const char* each : {"utorrent", "vuze", "bittorrent", "qbittorrent", "deluge", "bitcomet"})
         QCOMPARE(!widget(each)->isHidden(), logo == QLatin1String(each));
     // Not chosen until finished: nothing stored, nothing sent.
     QCOMPARE(m_form->selectedClient(), Torrent::Client::UndefinedClient);
@@ -497,6 +510,14 @@ void TestClientWizard::screenshots()
     click("finishButton");
     failure = take("wizardpage3_linked", {"clientLabel", "configureAgainButton"});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // The clients of this platform on a fresh page.
+    makeForm();
+    addClients({Torrent::Client::QBittorrentClient, Torrent::Client::DelugeClient});
+    paths << TestSupport::saveScreenshot(m_form.get(), "wizardpage1_thisplatform");
+    click("delugeButton");
+    click("nextButton");
+    paths << TestSupport::saveScreenshot(m_form.get(), "wizardpage3_deluge");
 
     for (const QString& path : paths) {
         QVERIFY(!path.isEmpty());

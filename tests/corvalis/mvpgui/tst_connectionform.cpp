@@ -3,6 +3,7 @@
 #include "mvpgui/connectionform.h"
 
 #include "core/servertablemodel.h"
+#include "mvpcore/connectionstate.h"
 
 #include "support/picturecheck.h"
 #include "support/capitalstranslator.h"
@@ -83,6 +84,7 @@ private slots:
     void showEventReachesThePresenter();
     void languageChangeRenewsTheTexts();
     void screenshots();
+    void swarmAddressLine();
 
 private:
     template <typename T = QWidget>
@@ -538,6 +540,38 @@ void TestConnectionForm::screenshots()
             QVERIFY2(picture.shows(widget(part)), qPrintable(picture.failure()));
     }
     QVERIFY(!table()->isEnabled());
+}
+
+// Where the swarm sees the user: shown under the switches once known, gone again when not.
+void TestConnectionForm::swarmAddressLine()
+{
+    setTable();
+    m_form->setSelectedClient(Torrent::Client::UndefinedClient);
+    auto* line = widget<QLabel>("swarmAddressLabel");
+    QVERIFY(line->isHidden());
+
+    MvpCore::ConnectionState protectedState;
+    protectedState.phase = MvpCore::ConnectionState::Protected;
+    protectedState.serverName = QStringLiteral("Amsterdam 1");
+    const QString text = MvpCore::ConnectionStateText::swarmAddress(protectedState, QStringLiteral("198.19.11.2"));
+    QCOMPARE(text, QStringLiteral("Peers see you as 198.19.11.2, through server Amsterdam 1"));
+    m_form->setSwarmAddressText(text);
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), text);
+    TestSupport::verifyFormWidget(m_form.get(), "swarmAddressLabel", "QLabel", text, QRect(0, 0, 823, 435));
+    const QString path = TestSupport::saveScreenshot(m_form.get(), "connectionform_swarmaddress");
+    QVERIFY(!path.isEmpty());
+    qInfo() << "screenshot:" << path;
+    TestSupport::PictureCheck picture(path, m_form.get());
+    QVERIFY2(picture.shows(line), qPrintable(picture.failure()));
+
+    // Nothing known, or no protection: no line.
+    QVERIFY(MvpCore::ConnectionStateText::swarmAddress(protectedState, QString()).isEmpty());
+    MvpCore::ConnectionState stopped = protectedState;
+    stopped.phase = MvpCore::ConnectionState::Stopped;
+    QVERIFY(MvpCore::ConnectionStateText::swarmAddress(stopped, QStringLiteral("198.19.11.2")).isEmpty());
+    m_form->setSwarmAddressText(QString());
+    QVERIFY(line->isHidden());
 }
 
 CORVALIS_XVFB_TEST_MAIN(TestConnectionForm)

@@ -59,6 +59,7 @@ private slots:
     void designerConnections_data();
     void designerConnections();
     void checkUpdatesButton();
+    void defaultProgramChoice();
     void languageChangeKeepsTheValues();
 
 private:
@@ -140,6 +141,12 @@ void TestGeneralSettingsForm::widgetsAndTexts_data()
         << "disableNotificationsRadioButton" << "QRadioButton" << "Disable";
     QTest::newRow("errors") << "showErrorsCheckBox" << "QCheckBox" << "Show connection error messages";
     QTest::newRow("corner 2") << "corner2" << "QWidget" << "";
+    QTest::newRow("torrents caption")
+        << "handlerCaptionLabel" << "QLabel" << "<b>Torrent Files and Magnet Links</b>";
+    QTest::newRow("default program")
+        << "defaultHandlerCheckBox" << "QCheckBox" << "Open magnet links and torrent files with Corvalis";
+    QTest::newRow("default program note") << "handlerNoteLabel" << "QLabel"
+        << "Your browser and file manager then hand them to Corvalis.";
 }
 
 void TestGeneralSettingsForm::widgetsAndTexts()
@@ -308,6 +315,37 @@ void TestGeneralSettingsForm::checkUpdatesButton()
     QSignalSpy spy(m_form->viewSignals(), &MvpCore::GeneralSettingsViewSignals::updateActionTriggered);
     TestSupport::clickButton(child<QPushButton>("checkUpdatesButton"));
     QCOMPARE(spy.count(), 1);
+}
+
+// Only the user's click announces the choice; what the desktop made of it comes back, with the
+// reason when it did not take it, and the box waits meanwhile.
+void TestGeneralSettingsForm::defaultProgramChoice()
+{
+    auto* box = child<QCheckBox>("defaultHandlerCheckBox");
+    auto* problem = child<QLabel>("handlerProblemLabel");
+    QSignalSpy toggled(m_form->viewSignals(), &MvpCore::GeneralSettingsViewSignals::defaultTorrentHandlerToggled);
+    m_form->setDefaultTorrentHandler(true, QString());
+    QVERIFY(box->isChecked());
+    QCOMPARE(toggled.count(), 0);
+    QVERIFY(!problem->isVisible());
+
+    TestSupport::clickButton(box);
+    QCOMPARE(toggled.count(), 1);
+    QCOMPARE(toggled.first().first().toBool(), false);
+    m_form->setDefaultTorrentHandlerBusy(true);
+    QVERIFY(!box->isEnabled());
+    const QString reason = QStringLiteral("The desktop did not take the change: xdg-mime <b>failed</b>");
+    m_form->setDefaultTorrentHandlerBusy(false);
+    m_form->setDefaultTorrentHandler(true, reason);
+    QVERIFY(box->isEnabled());
+    QVERIFY(box->isChecked()); // it stays as the desktop has it
+    QVERIFY(problem->isVisible());
+    QCOMPARE(problem->text(), reason);
+    QCOMPARE(problem->textFormat(), Qt::PlainText);
+    QVERIFY(!TestSupport::saveScreenshot(m_form.get(), QStringLiteral("generalsettingsform-defaultprogram-problem"))
+                 .isEmpty());
+    m_form->setDefaultTorrentHandler(false, QString());
+    QVERIFY(!problem->isVisible());
 }
 
 void TestGeneralSettingsForm::languageChangeKeepsTheValues()

@@ -20,6 +20,7 @@
 #include "mvpgui/statuspill.h"
 
 #include "support/cannedhttpsserver.h"
+#include "support/dragsource.h"
 #include "support/capitalstranslator.h"
 #include "support/guitest.h"
 #include "support/nodacoverride.h"
@@ -155,6 +156,9 @@ private slots:
     void trayIconShowsTheStatus_data();
     void trayIconShowsTheStatus();
     void trayMessagesShowInTheBalloon();
+    void clickOnATrayMessageOpensItsPage();
+    void dropOnTheWindow_data();
+    void dropOnTheWindow();
     void trayIconClicks();
     void showBringsTheWindowUp();
     void closeHidesTheWindowInTheTray();
@@ -937,10 +941,11 @@ void TestMainWindow::trayMenu()
     QVERIFY(m_window);
     QMenu* menu = tray()->contextMenu();
     QVERIFY(menu);
-    QCOMPARE(menuEntries(menu), (QStringList{"Connect", "Disconnect", "-", "Settings", "Co&nnection Point",
-                                             "My account", "-", "Help", "About", "Exit"}));
-    QMenu* points = menu->actions().at(4)->menu();
-    QMenu* help = menu->actions().at(7)->menu();
+    QCOMPARE(menuEntries(menu), (QStringList{"Connect", "Disconnect", "-", "Settings", "General settings",
+                                             "Co&nnection Point", "My account", "-", "Help", "About",
+                                             "Exit"}));
+    QMenu* points = menu->actions().at(5)->menu();
+    QMenu* help = menu->actions().at(8)->menu();
     QVERIFY(points && help);
     QCOMPARE(menuEntries(help), (QStringList{"FAQ", "Visit support page"}));
 
@@ -959,7 +964,7 @@ void TestMainWindow::trayMenu()
                                                "Tab here"}));
     menu->popup(QPoint(40, 40));
     QVERIFY(QTest::qWaitForWindowExposed(menu));
-    menu->setActiveAction(menu->actions().at(4));
+    menu->setActiveAction(menu->actions().at(5));
     QVERIFY(QTest::qWaitForWindowExposed(points));
     TestSupport::saveScreenshot(menu, QStringLiteral("mainwindow-traymenu"));
     TestSupport::saveScreenshot(points, QStringLiteral("mainwindow-traymenu-connectionpoints"));
@@ -976,13 +981,20 @@ void TestMainWindow::trayMenu()
         const char* page;
     } pages[] = {{"settingsAction", "connectionPage"},
                  {"accountAction", "statisticsPage"},
-                 {"aboutAction", "helpPage"}};
+                 {"aboutAction", "helpPage"},
+                 {"generalSettingsAction", "generalSettingsPage"}};
     for (const auto& item : pages) {
         m_window->hide();
         menu->findChild<QAction*>(QLatin1String(item.action))->trigger();
         QVERIFY(m_window->isVisible());
         QCOMPARE(currentPageName(), QLatin1String(item.page));
     }
+    // The page without a selector: none of them is shown as chosen.
+    for (const char* selector : {"connectionButton", "clientButton", "statisticsButton", "helpButton"})
+        QVERIFY2(!widget<QPushButton>(selector)->isChecked(), selector);
+    // A selector still leads away from it.
+    TestSupport::clickButton(widget<QPushButton>("helpButton"));
+    QCOMPARE(currentPageName(), QStringLiteral("helpPage"));
     help->findChild<QAction*>(QStringLiteral("faqAction"))->trigger();
     help->findChild<QAction*>(QStringLiteral("supportAction"))->trigger();
     QCOMPARE(faq.count(), 1);
@@ -1203,7 +1215,7 @@ void TestMainWindow::trayMessagesShowInTheBalloon()
     const QRect icon = embeddedTrayIcon();
     QVERIFY(icon.isValid());
 
-    m_window->showTrayMessage(title, text, IMainView::Critical, 5000);
+    m_window->showTrayMessage(title, text, IMainView::Critical, 5000, IMainView::ConnectionInlay);
 
     // Without a desktop notifier, Qt shows its own balloon at the icon.
     QWidget* balloon = nullptr;
@@ -1225,6 +1237,97 @@ void TestMainWindow::trayMessagesShowInTheBalloon()
     TestSupport::saveScreenshot(
         TestSupport::grabScreen(balloon->frameGeometry().united(icon).adjusted(-8, -8, 8, 8)),
         QStringLiteral("mainwindow-trayballoon"));
+}
+
+// The balloon stands in for the desktop's notification when none runs: a click on it opens the
+// window on the page the message is about.
+void TestMainWindow::clickOnATrayMessageOpensItsPage()
+{
+    createWindow(completeAccount());
+    QVERIFY(m_window);
+    QVERIFY(embeddedTrayIcon().isValid());
+    m_window->hide();
+    m_window->showTrayMessage(QStringLiteral("Notification"), QStringLiteral("Download finished"),
+                              IMainView::Information, 10000, IMainView::ClientInlay);
+    QWidget* balloon = nullptr;
+    QVERIFY(TestSupport::waitUntil([&] { return (balloon = visibleTopLevel("QBalloonTip")); },
+                                   screenTimeoutMs));
+    QVERIFY(QTest::qWaitForWindowExposed(balloon));
+    QVERIFY(TestSupport::clickOnScreen(balloon->frameGeometry().center()));
+    QVERIFY(TestSupport::waitUntil([&] { return m_window->isVisible(); }, screenTimeoutMs));
+    QCOMPARE(currentPageName(), QStringLiteral("clientPage"));
+}
+
+void TestMainWindow::dropOnTheWindow_data()
+{
+    const QString link = QStringLiteral("magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=a%20b");
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("where");          // in the window
+    QTest::addColumn<QStringList>("dropped");   // empty: refused
+    // A file manager's drag onto the torrents table; a browser's link onto the header.
+    QTest::newRow("files on the table")
+        << QList<QUrl>{QUrl::fromLocalFile("/tmp/one file.torrent"), QUrl::fromLocalFile("/tmp/two.torrent")}
+        << QString() << QPoint(300, 200) << QStringList{"/tmp/one file.torrent", "/tmp/two.torrent"};
+    QTest::newRow("magnet link as text on the header") << QList<QUrl>() << link << QPoint(600, 30)
+                                                       << QStringList{link};
+    QTest::newRow("magnet link as a URL") << QList<QUrl>{QUrl(link)} << QString() << QPoint(400, 300)
+                                          << QStringList{link};
+    QTest::newRow("plain text is no torrent") << QList<QUrl>() << QStringLiteral("hello") << QPoint(300, 200)
+                                              << QStringList();
+}
+
+// A real drop through the X server's protocol, from another program's drag.
+void TestMainWindow::dropOnTheWindow()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    QFETCH(QPoint, where);
+    QFETCH(QStringList, dropped);
+    ApplicationSettings::GeneralParams general = ApplicationSettings::instance()->generalParams();
+    general.useBuiltinClient = true;
+    ApplicationSettings::instance()->setGeneralParams(general);
+    createWindow(completeAccount());
+    QVERIFY(m_window);
+    m_window->clientView()->changePage(MvpCore::IClientView::LinkedClientPage);
+    TestSupport::StringTableModel torrents({"Name", "Size", "Progress", "Down Speed", "Up Speed", "Trackers", "Peers"});
+    TestSupport::StringTableModel info({"Name", "Value"});
+    m_window->clientView()->setTorrentsTableModel(&torrents, &info, &info, &info, &info);
+    showWindow();
+    m_window->setCurrentInlay(IMainView::ClientInlay);
+    QSignalSpy handedOn(m_window->viewSignals(), &MvpCore::MainViewSignals::torrentsDropped);
+
+    TestSupport::DragSource source;
+    QVERIFY2(source.start(urls, text), qPrintable(source.errorString()));
+    const auto pause = [](int ms) { QTest::qWait(ms); };
+    const QPoint target = m_window->geometry().topLeft() + where;
+    // The hint shows while the drag is over the window, for what the window takes; a picture
+    // of it as the user sees it then.
+    bool hinted = false;
+    bool pictured = false;
+    const auto pauseAndLook = [&](int ms) {
+        QTest::qWait(ms);
+        hinted = hinted || widget("dropHint")->isVisible();
+        if (hinted && !pictured) {
+            pictured = true;
+            TestSupport::saveScreenshot(TestSupport::grabScreen(m_window->frameGeometry()),
+                                        QStringLiteral("mainwindow-drop-") + QTest::currentDataTag());
+        }
+    };
+    QVERIFY2(source.dropAt(target, pauseAndLook), qPrintable(source.errorString()));
+    const QString outcome = source.waitForOutcome(screenTimeoutMs, pause);
+    if (dropped.isEmpty()) {
+        QCOMPARE(outcome, QStringLiteral("ignore"));
+        QTest::qWait(100);
+        QCOMPARE(handedOn.count(), 0);
+        QVERIFY(!hinted);
+        return;
+    }
+    QCOMPARE(outcome, QStringLiteral("copy"));
+    QVERIFY(TestSupport::waitForCount(handedOn, 1, screenTimeoutMs));
+    QCOMPARE(handedOn.first().first().toStringList(), dropped);
+    QVERIFY(hinted);
+    QVERIFY(!widget("dropHint")->isVisible());
 }
 
 void TestMainWindow::trayIconClicks()
@@ -1449,7 +1552,8 @@ void TestMainWindow::languageChangeRenewsTheTexts()
     QCOMPARE(loginWidget<QPushButton>("pushButton")->text(), QStringLiteral("LOGIN"));
     QCOMPARE(menuEntries(tray()->contextMenu()).first(), QStringLiteral("CONNECT"));
     QCOMPARE(menuEntries(tray()->contextMenu()).at(3), QStringLiteral("SETTINGS"));
-    QCOMPARE(menuEntries(tray()->contextMenu()).at(4), QStringLiteral("CO&NNECTION POINT"));
+    QCOMPARE(menuEntries(tray()->contextMenu()).at(4), QStringLiteral("GENERAL SETTINGS"));
+    QCOMPARE(menuEntries(tray()->contextMenu()).at(5), QStringLiteral("CO&NNECTION POINT"));
     QCOMPARE(widget<MvpGui::StatusPill>("statusPill")->text(), QStringLiteral("NOT PROTECTED"));
     // The site's address is no text to translate.
     QCOMPARE(loginWidget<QPushButton>("siteButton")->text(), m_service.baseUrl().toString());
@@ -1527,8 +1631,9 @@ void TestMainWindow::screenshots()
 
     showWindow();
     if (page == QLatin1String("generalSettingsPage")) {
-        // The page without a selector: the presenters show it on their own.
-        widget<QStackedWidget>("inlayStackedWidget")->setCurrentWidget(widget(qPrintable(page)));
+        // The page without a selector: the tray menu's entry opens it.
+        tray()->contextMenu()->findChild<QAction*>(QStringLiteral("generalSettingsAction"))->trigger();
+        QCOMPARE(currentPageName(), page);
     } else if (!page.isEmpty()) {
         TestSupport::clickButton(widget<QPushButton>(qPrintable(selector)));
         QCOMPARE(currentPageName(), page);

@@ -30,7 +30,6 @@
 #include "support/socksclient.h"
 #include "support/waits.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,16 +51,6 @@ constexpr quint16 tunnelPort = 26268;
 const QString screenshotDir = QStringLiteral(CORVALIS_SCREENSHOT_DIR);
 const QString wrongPassword = QStringLiteral("not the password");
 const QString supportQuestion = QStringLiteral("Where do my downloads go?");
-
-QByteArray digest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
 
 // Bytes of a (sparse) file that hold data: how far a download has come.
 qint64 storedBytes(const QString& path)
@@ -166,24 +155,13 @@ private:
     {
         return QDir(m_fixture.downloadFolder()).filePath(QFileInfo(torrent.contentPath).fileName());
     }
-    // Shows the program's log when a step fails.
-    bool explain(bool ok);
+    bool explain(bool ok) { return m_fixture.explain(ok); }
     // The tray messages the test waits for also show in Qt's balloon at the icon.
     bool balloonShown();
 
     ProgramFixture m_fixture;
     TestSupport::TestTorrent m_magnet;
 };
-
-bool TestProgram::explain(bool ok)
-{
-    if (!ok)
-        qWarning().noquote() << "failed:" << driver().errorString() << "\nprogram running:"
-                             << m_fixture.programRunning() << "\n"
-                             << m_fixture.programOutput().right(3000) << "\nlog:\n"
-                             << TestSupport::readFile(m_fixture.logPath()).right(3000);
-    return ok;
-}
 
 bool TestProgram::balloonShown()
 {
@@ -292,8 +270,8 @@ void TestProgram::torrentFileDownloads()
     const TestSupport::TestTorrent& demo = m_fixture.demoTorrent();
     QVERIFY(explain(driver().addTorrentFile(demo.torrentPath, m_fixture.downloadFolder())));
     const QString data = contentIn(demo);
-    const QByteArray expected = digest(demo.contentPath);
-    QVERIFY(explain(TestSupport::waitUntil([&] { return digest(data) == expected; }, 120000)));
+    const QByteArray expected = TestSupport::fileDigest(demo.contentPath);
+    QVERIFY(explain(TestSupport::waitUntil([&] { return TestSupport::fileDigest(data) == expected; }, 120000)));
     // The table follows the client's figures a tick or two behind.
     QVERIFY(TestSupport::waitUntil(
         [&] { return rowShowsTorrent(driver().grabMainWindow(), Place::FirstTorrentRow); },
@@ -325,8 +303,8 @@ void TestProgram::magnetLinkPausesAndResumes()
 
     // Started again: it downloads through the tunnel, whole and right.
     QVERIFY(driver().click(Place::StartButton));
-    const QByteArray expected = digest(m_magnet.contentPath);
-    QVERIFY(explain(TestSupport::waitUntil([&] { return digest(data) == expected; }, 60000)));
+    const QByteArray expected = TestSupport::fileDigest(m_magnet.contentPath);
+    QVERIFY(explain(TestSupport::waitUntil([&] { return TestSupport::fileDigest(data) == expected; }, 60000)));
 }
 
 void TestProgram::removingATorrentKeepsItsData()
@@ -373,8 +351,8 @@ void TestProgram::removingATorrentKeepsItsData()
         ProgramDriver::screenTimeoutMs));
     QVERIFY(rowShowsTorrent(driver().grabMainWindow(), Place::FirstTorrentRow)); // the magnet's
     QVERIFY(!keptCopy());
-    QCOMPARE(digest(contentIn(demo)), digest(demo.contentPath));
-    QCOMPARE(digest(contentIn(m_magnet)), digest(m_magnet.contentPath));
+    QCOMPARE(TestSupport::fileDigest(contentIn(demo)), TestSupport::fileDigest(demo.contentPath));
+    QCOMPARE(TestSupport::fileDigest(contentIn(m_magnet)), TestSupport::fileDigest(m_magnet.contentPath));
 }
 
 void TestProgram::accountPageShowsTheSubscriptions()

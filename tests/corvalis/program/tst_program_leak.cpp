@@ -27,6 +27,7 @@
 // Needs root (namespaces, nftables, system users for the SSH accounts); says so and skips
 // otherwise.
 
+#include "support/files.h"
 #include "support/guitest.h"
 #include "support/iproute.h"
 #include "support/packetcounter.h"
@@ -63,24 +64,6 @@ constexpr qint64 slowTorrentRate = 256 << 10;
 // Local server B, the fastest.
 constexpr int chosenServer = 1;
 
-// How much of `original` its download at `path` holds so far, in whole blocks: what the
-// engine has received, whether or not the kernel has written it out yet (the engine's files
-// are sparse, and blocks on disk come and go with the kernel's write-back).
-qint64 bytesReceived(const QString& path, const QString& original)
-{
-    constexpr qint64 block = 16 << 10;
-    QFile download(path);
-    QFile source(original);
-    if (!download.open(QIODevice::ReadOnly) || !source.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 received = 0;
-    while (!source.atEnd()) {
-        const QByteArray expected = source.read(block);
-        if (download.read(block) == expected)
-            received += expected.size();
-    }
-    return received;
-}
 
 } // namespace
 
@@ -117,13 +100,7 @@ void TestProgramLeak::initTestCase()
 
 void TestProgramLeak::cleanup()
 {
-    if (QTest::currentTestFailed() && m_fixture.programRunning()) {
-        TestSupport::saveScreenshot(m_fixture.driver().grabScreen(),
-                                    QStringLiteral("program_leak_failed_") + QLatin1String(QTest::currentDataTag()));
-        QFile log(m_fixture.logPath());
-        if (log.open(QIODevice::ReadOnly))
-            qWarning().noquote() << "the program's log:\n" << log.readAll().right(6000);
-    }
+    m_fixture.keepEvidenceOfFailure(QStringLiteral("program_leak_failed"));
     m_portClaims.reset();
     m_counter.remove();
     m_fixture.stop();
@@ -131,12 +108,7 @@ void TestProgramLeak::cleanup()
 
 bool TestProgramLeak::installCounter(quint16 tunnelPort)
 {
-    const QList<ServiceFixture::TunnelServer> servers = m_fixture.service().tunnelServers();
-    for (const ServiceFixture::TunnelServer& server : servers) {
-        m_counter.watch(server.testInterface);
-        m_counter.allowTcp(server.address, tunnelPort);
-        m_counter.allowEchoRequests(server.address);
-    }
+    m_fixture.watchServerLinks(m_counter, tunnelPort);
     m_counter.countConnectionsTo(loopback, ::tunnelPort);
     return m_counter.install();
 }
@@ -185,18 +157,14 @@ void TestProgramLeak::nothingLeaks()
     QVERIFY2(m_fixture.start(options), qPrintable(m_fixture.errorString()));
     // The web stand-in is not behind the watched links.
     QVERIFY(QHostAddress(m_fixture.service().baseUrl().host()).isLoopback());
-    const ServiceFixture::TunnelServer first = m_fixture.service().tunnelServers().constFirst();
-    QString routeError;
-    QVERIFY2(TestSupport::runIpOrExplain({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
-                                          QStringLiteral("via"), first.address},
-                                         &routeError),
-             qPrintable(routeError));
+    QVERIFY2(m_fixture.routeAllIntoFirstServer(), qPrintable(m_fixture.errorString()));
     QVERIFY2(installCounter(tunnelPort), qPrintable(m_counter.errorString()));
-    m_portClaims = std::make_unique<TestSupport::PortClaimWatch>(::tunnelPort);
-    m_portClaims->start();
 
     ProgramDriver& driver = m_fixture.driver();
     QVERIFY2(m_fixture.startLinkedProgram(), qPrintable(m_fixture.errorString()));
+    // From the program's start the port is its own: nobody else gets it, tunnel up or not.
+    m_portClaims = std::make_unique<TestSupport::PortClaimWatch>(::tunnelPort);
+    m_portClaims->start();
     QVERIFY2(driver.waitForTrayStatus(Status::Connected, 60000), qPrintable(driver.errorString()));
     // The header's pill says it at both levels.
     QVERIFY2(driver.waitForStatus(Status::Connected, 10000), qPrintable(driver.errorString()));
@@ -205,7 +173,7 @@ void TestProgramLeak::nothingLeaks()
              qPrintable(driver.errorString()));
     const QString data = QDir(m_fixture.downloadFolder()).filePath(QFileInfo(demo.contentPath).fileName());
     const qint64 demoBytes = QFileInfo(demo.contentPath).size();
-    QVERIFY(TestSupport::waitUntil([&] { return bytesReceived(data, demo.contentPath) == demoBytes; }, 120000));
+    QVERIFY(TestSupport::waitUntil([&] { return TestSupport::receivedBytes(data, demo.contentPath) == demoBytes; }, 120000));
     QVERIFY(m_counter.allowedPackets() > 0); // it all went the allowed way
     // At the High level the engine's way out is the tunnel's local port; at the Standard
     // level it is the server's proxy, and nothing goes to that port.
@@ -232,7 +200,7 @@ void TestProgramLeak::loseTheTunnelUnderADownload()
     QVERIFY2(driver.addTorrentFile(slow.torrentPath, m_fixture.downloadFolder()),
              qPrintable(driver.errorString()));
     const QString data = QDir(m_fixture.downloadFolder()).filePath(QFileInfo(slow.contentPath).fileName());
-    const auto received = [&] { return bytesReceived(data, slow.contentPath); };
+    const auto received = [&] { return TestSupport::receivedBytes(data, slow.contentPath); };
     QVERIFY(TestSupport::waitUntil([&] { return received() >= 2 * slowTorrentRate; }, 60000));
 
     // The server goes away: sshd, every session of it, and its proxy.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 using Sys::StartupProvider;
@@ -16,6 +17,8 @@ private slots:
     void init();
     void cleanup();
     void registersOnceAndStartsHidden();
+    void quotesAnyProgramPath_data();
+    void quotesAnyProgramPath();
     void recognisesEntriesMadeElsewhere_data();
     void recognisesEntriesMadeElsewhere();
     void removesEveryMatchOnly();
@@ -61,8 +64,36 @@ void TestStartupProvider::registersOnceAndStartsHidden()
     QFile file(autostart() + "/Corvalis.desktop");
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    QVERIFY(text.contains("Exec=\"/opt/Corvalis apps/qvclient\"\n"));
-    QVERIFY(text.contains("X-Corvalis-HideOnLaunch=true"));
+    // Started in the tray: the program reads its own option (no key of the entry reaches it).
+    QVERIFY(text.contains("Exec=\"/opt/Corvalis apps/qvclient\" --hidden\n"));
+    QVERIFY(!text.contains("HideOnLaunch"));
+}
+
+// The entry names the program as the format wants it quoted, whatever its folder is called:
+// the desktop starts exactly that program, the entry passes the desktop's own check, and the
+// program recognises it as its own.
+void TestStartupProvider::quotesAnyProgramPath_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("plain") << "/usr/lib/corvalis/qvclient";
+    QTest::newRow("quotes, $, ` and %") << R"(/opt/my "apps" $HOME `id` 100%/qvclient)";
+    QTest::newRow("backslash") << R"(/opt/back\slash/qvclient)";
+}
+
+void TestStartupProvider::quotesAnyProgramPath()
+{
+    QFETCH(QString, program);
+    StartupProvider provider("Corvalis", program);
+    QVERIFY(provider.registerApp());
+    QVERIFY(provider.isAppRegistered());
+    QVERIFY(StartupProvider("Corvalis", program + "x").isAppRegistered() == false);
+
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start("desktop-file-validate", {autostart() + "/Corvalis.desktop"});
+    QVERIFY(validate.waitForFinished(30000));
+    const QByteArray verdict = validate.readAll();
+    QVERIFY2(validate.exitCode() == 0 && verdict.trimmed().isEmpty(), verdict.constData());
 }
 
 void TestStartupProvider::recognisesEntriesMadeElsewhere_data()

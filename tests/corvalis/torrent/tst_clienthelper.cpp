@@ -2,11 +2,18 @@
 #include "support/files.h"
 #include "support/nodacoverride.h"
 #include "support/testenv.h"
+#include "support/tunnelclientconfig.h"
 #include "support/waits.h"
 #include "torrent/client/bittorrenthelper.h"
 #include "torrent/client/clientcreator.h"
 #include "torrent/client/clientprober.h"
+#include "torrent/bencode/bencodeparser.h"
 #include "torrent/client/clienttype.h"
+#include "torrent/client/delugeconfig.h"
+#include "torrent/client/delugehelper.h"
+#include "torrent/client/qbittorrentconfig.h"
+#include "torrent/client/qbittorrenthelper.h"
+#include "torrent/client/utorrentconfig.h"
 #include "torrent/client/utorrenthelper.h"
 #include "torrent/client/vuzehelper.h"
 
@@ -18,6 +25,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Torrent::Client;
 
@@ -58,6 +66,25 @@ bool alive(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0;
 }
 
+int modeOf(const QString& path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// The umask of the process while it lives, the one before afterwards.
+class UmaskScope
+{
+public:
+    explicit UmaskScope(mode_t mask) : m_previous(::umask(mask)) {}
+    ~UmaskScope() { ::umask(m_previous); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+private:
+    mode_t m_previous;
+};
+
 } // namespace
 
 class TestClientHelper : public QObject
@@ -74,6 +101,11 @@ private slots:
     void initAndInstalled();
     void installedClients();
     void uTorrentInitialSettings();
+    void programClients_data();
+    void programClients();
+    void programClientRunningElsewhere();
+    void credentialFileModes_data();
+    void credentialFileModes();
     void processes();
     void clientWithArgumentsIsNotRunning();
     void terminateLowerPidOfTwo();
@@ -117,6 +149,7 @@ void TestClientHelper::init()
     m_pidFile = m_home->path() + QStringLiteral("/pids");
     qputenv("CORVALIS_FAKECLIENT_PIDFILE", m_pidFile.toLocal8Bit());
     qunsetenv("CORVALIS_FAKECLIENT_IGNORE_INT");
+    qunsetenv("CORVALIS_FAKECLIENT_IGNORE_TERM");
 }
 
 void TestClientHelper::cleanup()
@@ -168,6 +201,8 @@ void TestClientHelper::names_data()
     QTest::newRow("1") << 1 << "uTorrent";
     QTest::newRow("2") << 2 << "BitTorrent";
     QTest::newRow("3") << 3 << "Vuze";
+    QTest::newRow("4") << 4 << "qBittorrent";
+    QTest::newRow("5") << 5 << "Deluge";
 }
 
 void TestClientHelper::names()
@@ -179,7 +214,8 @@ void TestClientHelper::names()
     QCOMPARE(int(clientTypeByName(name.toLower())), type == 0 ? 0 : (name == name.toLower() ? type : 0));
     QTest::ignoreMessage(QtWarningMsg, "Warning: There is no string for client type #7");
     QCOMPARE(clientNameString(7), QString());
-    QCOMPARE(ClientTypeArray, (QList<ClientType>{UTorrentClient, BitTorrentClient, VuzeClient}));
+    QCOMPARE(ClientTypeArray,
+             (QList<ClientType>{UTorrentClient, BitTorrentClient, VuzeClient, QBittorrentClient, DelugeClient}));
 }
 
 void TestClientHelper::creator()
@@ -187,9 +223,13 @@ void TestClientHelper::creator()
     QVERIFY(dynamic_cast<UTorrentHelper*>(ClientCreator::createClientHelper(1, appConfigDir()).get()));
     QVERIFY(dynamic_cast<BitTorrentHelper*>(ClientCreator::createClientHelper(2, appConfigDir()).get()));
     QVERIFY(dynamic_cast<VuzeHelper*>(ClientCreator::createClientHelper(3, appConfigDir()).get()));
+    QVERIFY(dynamic_cast<QBittorrentHelper*>(ClientCreator::createClientHelper(4, appConfigDir()).get()));
+    QVERIFY(dynamic_cast<DelugeHelper*>(ClientCreator::createClientHelper(5, appConfigDir()).get()));
     QVERIFY(!ClientCreator::createClientHelper(0, appConfigDir()));
-    QVERIFY(!ClientCreator::createClientHelper(4, appConfigDir()));
+    QVERIFY(!ClientCreator::createClientHelper(6, appConfigDir()));
     QVERIFY(ClientCreator::createClientConfig(1) && ClientCreator::createClientConfig(3));
+    QVERIFY(dynamic_cast<QBittorrentConfig*>(ClientCreator::createClientConfig(4).get()));
+    QVERIFY(dynamic_cast<DelugeConfig*>(ClientCreator::createClientConfig(5).get()));
     QVERIFY(!ClientCreator::createClientConfig(0));
 }
 
@@ -255,27 +295,33 @@ void TestClientHelper::initAndInstalled()
 
 void TestClientHelper::installedClients()
 {
-    // uTorrent: bundle without settings and without an initial file: not installed.
-    QVERIFY(makeBundle(UTorrentClient));
-    // BitTorrent: settings without bundle.
+    // BitTorrent: settings without bundle; Vuze: bundle without settings; qBittorrent:
+    // program without settings.
     QVERIFY(writeAll(settingsPath(BitTorrentClient), "de"));
     QVERIFY(makeBundle(VuzeClient));
-    QVERIFY(writeAll(settingsPath(VuzeClient), "de"));
+    TestSupport::FakeClients clients(*m_home);
+    QVERIFY(clients.installBundle(QBittorrentClient));
+    QVERIFY(clients.install(DelugeClient, "{}{}"));
 
-    QTest::ignoreMessage(QtWarningMsg, "Unable to locate inner initial config file for uTorrent");
-    ClientProber prober(appConfigDir());
+    const ClientPlaces places(appConfigDir(), {clients.programFolder()});
+    ClientProber prober(places);
     QList<ClientProber::InstalledClient> found = prober.installedClients();
     QCOMPARE(found.size(), 1);
-    QCOMPARE(found.at(0).first, VuzeClient);
-    QCOMPARE(found.at(0).second, bundlePath(VuzeClient));
+    QCOMPARE(found.at(0).first, DelugeClient);
+    QCOMPARE(found.at(0).second, clients.executablePath(DelugeClient));
 
-    QVERIFY(writeAll(settingsPath(UTorrentClient), "de"));
+    // uTorrent's settings are made at its first use.
+    QVERIFY(makeBundle(UTorrentClient));
     QVERIFY(makeBundle(BitTorrentClient));
+    QVERIFY(writeAll(settingsPath(VuzeClient), "de"));
+    QVERIFY(writeAll(clients.settingsPath(QBittorrentClient), "[Meta]\n"));
     found = prober.installedClients();
-    QCOMPARE(found.size(), 3);
+    QCOMPARE(found.size(), 5);
     QCOMPARE(found.at(0).first, UTorrentClient);
     QCOMPARE(found.at(1).first, BitTorrentClient);
     QCOMPARE(found.at(1).second, bundlePath(BitTorrentClient));
+    QCOMPARE(found.at(3).first, QBittorrentClient);
+    QCOMPARE(found.at(3).second, clients.executablePath(QBittorrentClient));
 }
 
 void TestClientHelper::uTorrentInitialSettings()
@@ -283,10 +329,20 @@ void TestClientHelper::uTorrentInitialSettings()
     QVERIFY(makeBundle(UTorrentClient));
     const QString initial = m_home->path() + QStringLiteral("/bundle/Contents/SharedSupport/utorrentconfig/settings.dat");
 
-    UTorrentHelper missing(appConfigDir(), initial);
-    QTest::ignoreMessage(QtWarningMsg, "Unable to locate inner initial config file for uTorrent");
-    QVERIFY(!missing.init());
-    QVERIFY(!missing.isAppInstalled());
+    // Without a shipped file the first start makes one: a listening port of its own, for
+    // the owner only.
+    UTorrentHelper made(appConfigDir(), initial);
+    QVERIFY2(made.init(), qPrintable(made.errorString()));
+    QVERIFY(made.isAppInstalled());
+    Torrent::Bencode::BencodeParser parser;
+    QVERIFY(parser.parse(readAll(settingsPath(UTorrentClient))));
+    QCOMPARE(parser.dictionary().keys(), QList<QByteArray>{UTorrentConfig::ListenPortKey});
+    const qlonglong port = parser.dictionary().value(UTorrentConfig::ListenPortKey).toLongLong();
+    QVERIFY(port >= 20000 && port < 60000);
+    QCOMPARE(modeOf(settingsPath(UTorrentClient)), 0600);
+    UTorrentConfig config;
+    QVERIFY2(config.open(settingsPath(UTorrentClient)), qPrintable(config.errorString()));
+    QVERIFY(QFile::remove(settingsPath(UTorrentClient)));
 
     QVERIFY(writeAll(initial, "d9:bind_porti9ee"));
     UTorrentHelper helper(appConfigDir(), initial);
@@ -303,6 +359,160 @@ void TestClientHelper::uTorrentInitialSettings()
     // Default location: inside this program's own bundle.
     QVERIFY(UTorrentHelper(appConfigDir()).initialConfigFilePath().endsWith(
         QStringLiteral("/SharedSupport/utorrentconfig/settings.dat")));
+}
+
+void TestClientHelper::programClients_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("program");
+    QTest::addColumn<bool>("settings");
+    QTest::addColumn<int>("error");
+    for (const int type : {int(QBittorrentClient), int(DelugeClient)}) {
+        const QByteArray name = clientNameString(type).toLatin1();
+        QTest::newRow(name + " nothing") << type << false << false << 6;
+        QTest::newRow(name + " settings only") << type << false << true << 6;
+        QTest::newRow(name + " program only") << type << true << false << 7;
+        QTest::newRow(name + " both") << type << true << true << 0;
+    }
+}
+
+// A client of this platform: its program on the search path, its settings in the
+// configuration folder, its processes known by their program whatever their arguments.
+void TestClientHelper::programClients()
+{
+    QFETCH(int, type);
+    QFETCH(bool, program);
+    QFETCH(bool, settings);
+    QFETCH(int, error);
+    TestSupport::FakeClients clients(*m_home);
+    if (program)
+        QVERIFY(clients.installBundle(type));
+    if (settings)
+        QVERIFY(writeAll(clients.settingsPath(type), "{}"));
+    const std::unique_ptr<ClientHelper> helper =
+        ClientCreator::createClientHelper(type, ClientPlaces(appConfigDir(), {clients.programFolder()}));
+    QCOMPARE(helper->init(), error == 0);
+    QCOMPARE(helper->error(), error);
+    if (error == 6) {
+        QVERIFY2(helper->errorString().startsWith(QStringLiteral("Client program \"")), qPrintable(helper->errorString()));
+        QVERIFY(helper->errorString().endsWith(QStringLiteral("\" is not installed")));
+        return;
+    }
+    if (error == 7) {
+        QCOMPARE(helper->errorString(),
+                 QStringLiteral("Client config file path \"%1\" does not exist").arg(clients.settingsPath(type)));
+        return;
+    }
+    QVERIFY(helper->isAppInstalled());
+    QCOMPARE(helper->appFilePath(), clients.executablePath(type));
+    QCOMPARE(helper->configFilePath(), clients.settingsPath(type));
+    QCOMPARE(helper->configsDirPath(), appConfigDir() + QLatin1Char('/') + layout(type).copies);
+    QCOMPARE(helper->userConfigFilePath(), copyPath(type, QStringLiteral("user")));
+
+    // One of another home keeps its settings there: it is not this client.
+    QVERIFY(!helper->isAppExecuted());
+    QProcess elsewhere;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home->path() + QStringLiteral("/other-home"));
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    elsewhere.setProcessEnvironment(environment);
+    elsewhere.start(clients.executablePath(type), QStringList());
+    QVERIFY(elsewhere.waitForStarted(10000));
+    QVERIFY(TestSupport::waitUntil([&] { return clients.startedPids().size() == 1; }, 5000));
+    QVERIFY(!helper->isAppExecuted());
+
+    // Started by hand with arguments, it is running all the same.
+    QProcess byHand;
+    byHand.start(clients.executablePath(type), {QStringLiteral("--some-option")});
+    QVERIFY(byHand.waitForStarted(10000));
+    QVERIFY(TestSupport::waitUntil([&] { return helper->isAppExecuted(); }, 5000));
+    QCOMPARE(helper->runningPids(), QList<int>{int(byHand.processId())});
+    elsewhere.kill();
+    QVERIFY(elsewhere.waitForFinished(5000));
+    QVERIFY(!helper->execClient()); // already running: nothing more is started
+    byHand.terminate();
+    QVERIFY(byHand.waitForFinished(5000));
+
+    // Started by the helper, it is the helper's own process, listed as the client.
+    QVERIFY2(helper->execClient(), qPrintable(helper->errorString()));
+    QVERIFY(helper->ownProcessId() > 0);
+    QCOMPARE(helper->runningPids(), QList<int>{int(helper->ownProcessId())});
+    helper->endOwnProcess();
+    QVERIFY(helper->runningPids().isEmpty());
+}
+
+// Installed where the search does not look, a running client still shows where it is.
+void TestClientHelper::programClientRunningElsewhere()
+{
+    TestSupport::FakeClients clients(*m_home);
+    QVERIFY(clients.install(QBittorrentClient, "[Meta]\n"));
+    const QString elsewhere = m_home->path() + QStringLiteral("/opt");
+    QProcess running;
+    running.start(clients.executablePath(QBittorrentClient), QStringList());
+    QVERIFY(running.waitForStarted(10000));
+    QVERIFY(TestSupport::waitUntil([&] { return clients.startedPids().size() == 1; }, 5000));
+    QBittorrentHelper helper(ClientPlaces(appConfigDir(), {elsewhere}));
+    QVERIFY2(helper.init(), qPrintable(helper.errorString()));
+    QCOMPARE(helper.appFilePath(), clients.executablePath(QBittorrentClient));
+    running.kill();
+    QVERIFY(running.waitForFinished(5000));
+}
+
+void TestClientHelper::credentialFileModes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("umask");
+    for (const int type : {int(UTorrentClient), int(QBittorrentClient), int(DelugeClient)}) {
+        for (const int mask : {022, 0}) {
+            QTest::addRow("%s, umask %04o", qPrintable(clientNameString(type)), mask) << type << mask;
+        }
+    }
+}
+
+// Every file that holds the tunnel's password is for its owner only, whatever the umask; the
+// user's own file comes back byte for byte and with its own mode.
+void TestClientHelper::credentialFileModes()
+{
+    QFETCH(int, type);
+    QFETCH(int, umask);
+    const UmaskScope mask(mode_t(umask & 0777));
+    TestSupport::FakeClients clients(*m_home);
+    QByteArray own;
+    if (type == UTorrentClient)
+        own = "d9:bind_porti6881e4:mine5:of mee";
+    else if (type == QBittorrentClient)
+        own = "[BitTorrent]\nSession\\Port=6881\n";
+    else
+        own = "{\"file\": 1, \"format\": 1}{\"listen_ports\": [6881, 6891], \"proxy\": {\"type\": 0}}";
+    QVERIFY(clients.install(type, own));
+    const QString settings = clients.settingsPath(type);
+    const int ownMode = 0666 & ~umask;
+    QVERIFY(::chmod(QFile::encodeName(settings).constData(), mode_t(ownMode)) == 0);
+
+    const std::unique_ptr<ClientHelper> helper =
+        ClientCreator::createClientHelper(type, ClientPlaces(appConfigDir(), {clients.programFolder()}));
+    QVERIFY2(helper->init(), qPrintable(helper->errorString()));
+    QVERIFY2(helper->setConfig(UserConfig, PrivacyConfig), qPrintable(helper->errorString()));
+    QCOMPARE(modeOf(helper->privacyConfigFilePath()), 0600);
+    QCOMPARE(modeOf(helper->userConfigFilePath()), ownMode);
+
+    const std::unique_ptr<ClientConfig> config = ClientCreator::createClientConfig(type);
+    QVERIFY2(config->open(settings), qPrintable(config->errorString()));
+    TestSupport::pointAtTunnel(*config, QStringLiteral("alice"), QStringLiteral("tunnel-s3cret"));
+    QVERIFY2(config->write(true), qPrintable(config->errorString()));
+    QVERIFY(readAll(settings).contains("tunnel-s3cret"));
+    QCOMPARE(modeOf(settings), 0600);
+
+    // Back to the user's own: the privacy copy, which now holds the password, stays private.
+    QVERIFY2(helper->setConfig(PrivacyConfig, UserConfig), qPrintable(helper->errorString()));
+    QVERIFY(readAll(helper->privacyConfigFilePath()).contains("tunnel-s3cret"));
+    QCOMPARE(modeOf(helper->privacyConfigFilePath()), 0600);
+    QCOMPARE(readAll(settings), own);
+    QCOMPARE(modeOf(settings), ownMode);
+    // And in place again, once more for the owner only.
+    QVERIFY2(helper->setConfig(UserConfig, PrivacyConfig), qPrintable(helper->errorString()));
+    QCOMPARE(modeOf(settings), 0600);
+    QCOMPARE(modeOf(helper->userConfigFilePath()), ownMode);
 }
 
 // Start, see through the real process list, stop.
@@ -579,10 +789,7 @@ void TestClientHelper::strayByteKeepsBothCopies()
     const std::unique_ptr<ClientConfig> config = ClientCreator::createClientConfig(type);
     QVERIFY2(config->open(settings), qPrintable(config->errorString()));
     QCOMPARE(config->listenPort(), type == VuzeClient ? 6881 : 41234);
-    config->setProxyType(ClientConfig::Socks5);
-    config->setProxyAddress("127.0.0.1");
-    config->setProxyPort(26268);
-    config->setAccount(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    TestSupport::pointAtTunnel(*config, QStringLiteral("alice"), QStringLiteral("s3cret"));
     QVERIFY(!config->write(true));
     QCOMPARE(config->error(), 3);
     QCOMPARE(config->errorString(),

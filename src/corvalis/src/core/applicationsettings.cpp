@@ -1,5 +1,7 @@
 #include "core/applicationsettings.h"
 
+#include "torrent/client/clientkind.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@ const QString clientGroup = QStringLiteral("client_settings");
 const QString torrentsGroup = QStringLiteral("torrents_settings");
 const QString statisticsGroup = QStringLiteral("statistics_settings");
 const QString miscGroup = QStringLiteral("misc_settings");
+const QString desktopGroup = QStringLiteral("desktop_settings");
 
 const QString lastUpdateKey = QStringLiteral("last_update");
 const QString updateModeKey = QStringLiteral("update_mode");
@@ -37,10 +40,20 @@ const QString statisticsEnabledKey = QStringLiteral("statistics_enabled");
 const QString firstRunKey = QStringLiteral("first_run");
 const QString closeDialogAlwaysAskKey = QStringLiteral("close_dialog_always_ask");
 const QString clientRestartDialogAlwaysAskKey = QStringLiteral("client_restart_dialog_always_ask");
+const QString defaultTorrentHandlerKey = QStringLiteral("default_torrent_handler");
+const QString previousMagnetHandlerKey = QStringLiteral("previous_magnet_handler");
+const QString previousTorrentFileHandlerKey = QStringLiteral("previous_torrent_file_handler");
 
 const QString damagedSuffix = QStringLiteral(".damaged");
 
-constexpr int lastClientType = 3; // Torrent::Client::VuzeClient
+// The highest client type of this version; the types are numbered from 1 without a gap.
+int lastClientType()
+{
+    int last = 0;
+    for (const Torrent::Client::ClientKind* kind : Torrent::Client::ClientKind::all())
+        last = qMax(last, int(kind->type()));
+    return last;
+}
 
 // The settings class hands an unquoted value with commas back as a list.
 QString textValue(const QSettings& settings, const QString& key)
@@ -155,6 +168,7 @@ void ApplicationSettings::resetToDefaults()
     m_torrents = TorrentsParams();
     m_statistics = StatisticsParams();
     m_misc = MiscParams();
+    m_desktop = DesktopParams();
 }
 
 void ApplicationSettings::readSections()
@@ -165,6 +179,7 @@ void ApplicationSettings::readSections()
     readTorrents();
     readStatistics();
     readMisc();
+    readDesktop();
 }
 
 void ApplicationSettings::noteReset(const QString& key, bool damaged)
@@ -246,7 +261,9 @@ void ApplicationSettings::readConnection()
 void ApplicationSettings::readClient()
 {
     const GroupScope scope(*m_settings, clientGroup);
-    readInt(selectedClientKey, &m_client.selectedClient, 0, lastClientType);
+    // A client type this version does not know reads as damaged (older versions read the
+    // types added after them so too).
+    readInt(selectedClientKey, &m_client.selectedClient, 0, lastClientType());
     readBool(wizardCompletedKey, &m_client.wizardCompleted);
 }
 
@@ -283,6 +300,15 @@ void ApplicationSettings::readMisc()
     readBool(firstRunKey, &m_misc.firstRun);
     readBool(closeDialogAlwaysAskKey, &m_misc.closeDialogAlwaysAsk);
     readBool(clientRestartDialogAlwaysAskKey, &m_misc.clientRestartDialogAlwaysAsk);
+}
+
+void ApplicationSettings::readDesktop()
+{
+    // Optional: a file of a version before these values chose no default program.
+    const GroupScope scope(*m_settings, desktopGroup);
+    readBool(defaultTorrentHandlerKey, &m_desktop.defaultTorrentHandler, false);
+    m_desktop.previousMagnetHandler = textValue(*m_settings, previousMagnetHandlerKey);
+    m_desktop.previousTorrentFileHandler = textValue(*m_settings, previousTorrentFileHandlerKey);
 }
 
 void ApplicationSettings::writeSections()
@@ -331,6 +357,12 @@ void ApplicationSettings::writeSections()
         s.setValue(firstRunKey, m_misc.firstRun);
         s.setValue(closeDialogAlwaysAskKey, m_misc.closeDialogAlwaysAsk);
         s.setValue(clientRestartDialogAlwaysAskKey, m_misc.clientRestartDialogAlwaysAsk);
+    }
+    {
+        const GroupScope scope(s, desktopGroup);
+        s.setValue(defaultTorrentHandlerKey, m_desktop.defaultTorrentHandler);
+        s.setValue(previousMagnetHandlerKey, m_desktop.previousMagnetHandler);
+        s.setValue(previousTorrentFileHandlerKey, m_desktop.previousTorrentFileHandler);
     }
 }
 

@@ -62,6 +62,16 @@ public:
         bool clientRestartDialogAlwaysAsk = true;
     };
 
+    // The desktop's side: whether Corvalis is the user's default program for magnet links and
+    // torrent files, and the programs that were before it, given back when it stops being.
+    // Optional in the file: a file without them is one of a version that set none.
+    struct DesktopParams
+    {
+        bool defaultTorrentHandler = false;
+        QString previousMagnetHandler;  // a desktop entry ("name.desktop"), or empty
+        QString previousTorrentFileHandler;
+    };
+
     static ApplicationSettings* instance();
     static void freeInstance();
 
@@ -99,6 +109,8 @@ public:
     void setStatisticsParams(const StatisticsParams& params) { m_statistics = params; }
     MiscParams miscParams() const { return m_misc; }
     void setMiscParams(const MiscParams& params) { m_misc = params; }
+    DesktopParams desktopParams() const { return m_desktop; }
+    void setDesktopParams(const DesktopParams& params) { m_desktop = params; }
 
 private:
     void resetToDefaults();
@@ -109,6 +121,7 @@ private:
     void readTorrents();
     void readStatistics();
     void readMisc();
+    void readDesktop();
     void writeSections();
     bool flush();
     bool keepDamagedCopy(const QString& path);
@@ -131,6 +144,7 @@ private:
     TorrentsParams m_torrents;
     StatisticsParams m_statistics;
     MiscParams m_misc;
+    DesktopParams m_desktop;
 
     static ApplicationSettings* s_instance;
 };

@@ -5,6 +5,7 @@
 #include "core/publishedidentity.h"
 #include "core/servicetls.h"
 #include "core/xmlreplyparser.h"
+#include "torrent/client/clientkind.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -286,18 +287,8 @@ QString ServiceApi::passwordDigest(const QString& password)
 
 int ServiceApi::clientId(bool wizardCompleted, int selectedClient)
 {
-    if (!wizardCompleted)
-        return 1;
-    switch (selectedClient) {
-    case 1: // uTorrent
-        return 2;
-    case 2: // BitTorrent
-        return 4;
-    case 3: // Vuze
-        return 3;
-    default:
-        return 1;
-    }
+    const Torrent::Client::ClientKind* kind = Torrent::Client::ClientKind::of(selectedClient);
+    return wizardCompleted && kind ? kind->serviceClientId() : 1;
 }
 
 QNetworkReply* ServiceApi::send(QNetworkAccessManager* manager, const Request& request)

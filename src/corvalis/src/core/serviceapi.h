@@ -93,8 +93,8 @@ public:
 
     // The MD5 digest of the password's UTF-8 text as 32 lower-case hexadecimal digits.
     static QString passwordDigest(const QString& password);
-    // client_id: 2, 4, 3 for uTorrent, BitTorrent, Vuze (ClientType 1, 2, 3) once the wizard
-    // is done; 1 otherwise.
+    // client_id: the selected external client's own id once the wizard is done (2, 4, 3, 5, 6
+    // for uTorrent, BitTorrent, Vuze, qBittorrent, Deluge); 1 otherwise.
     static int clientId(bool wizardCompleted, int selectedClient);
 
     // Sends the request through the caller's manager; the caller owns the reply.

@@ -1,5 +1,7 @@
 #include "core/torrentsettings.h"
 
+#include "torrent/client/clientkind.h"
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -15,7 +17,8 @@ const QString privacyValue = QStringLiteral("privacy");
 
 QString sectionName(Torrent::Client::ClientType type)
 {
-    return Torrent::Client::clientNameString(type).toLower();
+    const Torrent::Client::ClientKind* kind = Torrent::Client::ClientKind::of(type);
+    return kind ? kind->key() : QString();
 }
 
 } // namespace
@@ -117,10 +120,16 @@ void TorrentSettings::resetClients(Torrent::Client::ConfigType configType, bool 
 bool TorrentSettings::readSection(Torrent::Client::ClientType type)
 {
     m_settings->beginGroup(sectionName(type));
+    const bool absent = m_settings->childKeys().isEmpty() && m_settings->childGroups().isEmpty();
     const bool present = m_settings->contains(configTypeKey) && m_settings->contains(firstRunKey);
     const QVariant configValue = m_settings->value(configTypeKey);
     const bool firstRun = m_settings->value(firstRunKey).toBool();
     m_settings->endGroup();
+    // A file written before the client was known: its own settings are in place, untouched.
+    if (absent && Torrent::Client::ClientKind::of(type)->mayBeMissingFromClientsConf()) {
+        m_clients.insert(type, ClientParams{Torrent::Client::UserConfig, true});
+        return true;
+    }
     if (!present || configValue.typeId() != QMetaType::QString)
         return false;
 

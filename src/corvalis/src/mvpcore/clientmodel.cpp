@@ -19,7 +19,10 @@
 #include "sys/memoryprober.h"
 #include "sys/processprober.h"
 #include "torrent/client/clientcreator.h"
+#include "torrent/client/clientconfig.h"
 #include "torrent/client/clientprober.h"
+#include "torrent/client/settingscheck.h"
+#include "torrent/client/unsupportedclients.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -59,10 +62,10 @@ QString listedOwnName()
 
 // A helper made and initialised for one client, as the process operations need it.
 std::unique_ptr<Torrent::Client::ClientHelper> readyHelper(ClientType type,
-                                                           const QString& appConfigDirPath)
+                                                           const Torrent::Client::ClientPlaces& places)
 {
     std::unique_ptr<Torrent::Client::ClientHelper> helper =
-        Torrent::Client::ClientCreator::createClientHelper(type, appConfigDirPath);
+        Torrent::Client::ClientCreator::createClientHelper(type, places);
     // A client without its settings file still has a process name worth knowing; init()
     // reports that case, and its answer alone decides nothing here.
     if (helper)
@@ -82,6 +85,9 @@ ClientModel::Probes ClientModel::Probes::system()
     probes.quitApplication = [] { QCoreApplication::quit(); };
     probes.openerProgram = QString::fromLatin1(Platform::openerCommand);
     probes.ftpParams = CommonGlobal::ftpParams();
+    probes.createSettingsCheck = [](const Torrent::Client::ClientConfig& config) {
+        return config.createSettingsCheck();
+    };
     return probes;
 }
 
@@ -95,7 +101,7 @@ ClientModel::ClientModel(IDialogs* dialogs, Probes probes, QObject* parent)
     , m_probes(std::move(probes))
     , m_questions(dialogs)
 {
-    const Torrent::Client::ClientProber prober(m_probes.appConfigDirPath);
+    const Torrent::Client::ClientProber prober(m_probes.places());
     for (const Torrent::Client::ClientProber::InstalledClient& client : prober.installedClients())
         m_clients << ClientEntry{client.first, Torrent::Client::clientNameString(client.first), client.second};
 
@@ -142,30 +148,40 @@ bool ClientModel::terminateTorrentClients(const QList<ClientType>& types)
     for (const ClientType type : types) {
         if (type == Torrent::Client::UndefinedClient)
             continue;
-        const std::unique_ptr<Torrent::Client::ClientHelper> helper =
-            readyHelper(type, m_probes.appConfigDirPath);
+        const std::unique_ptr<Torrent::Client::ClientHelper> helper = readyHelper(type, m_probes.places());
         if (!helper || helper->processName().isEmpty())
             continue;
-        const QString name = helper->processName();
         Sys::ProcessProber prober(m_probes.terminateWaitMs);
-        bool listed = prober.refreshProcessList() && prober.exists(name);
-        // Each round interrupts one process of that name; a client that ignores the signal
-        // would keep this loop (and the GUI thread) busy for ever without a bound.
-        for (int attempt = 0; listed && attempt < m_probes.terminateAttempts; ++attempt) {
-            prober.terminateByName(name);
+        QList<int> running = helper->runningPids();
+        // Each round asks every process of the client once; a client that ignores the signals
+        // would keep this loop (and the GUI thread) busy for ever without a bound. A client
+        // started in a shell's background ignores the interrupt, so later rounds terminate.
+        for (int attempt = 0; !running.isEmpty() && attempt < m_probes.terminateAttempts; ++attempt) {
+            const auto signal = attempt == 0 ? Sys::ProcessProber::Signal::Interrupt : Sys::ProcessProber::Signal::Terminate;
+            for (const int pid : running)
+                prober.endProcess(pid, signal);
             msleep(ulong(m_probes.terminatePauseMs));
-            listed = prober.refreshProcessList() && prober.exists(name);
+            running = helper->runningPids();
         }
-        if (listed) {
+        if (!running.isEmpty()) {
             allStopped = false;
             qWarning().noquote() << "Torrent client did not stop:" << helper->clientName()
                                  << prober.errorString();
-            emit clientError(tr("Torrent client \"%1\" does not stop; please quit it yourself")
-                                 .arg(helper->clientName()));
+            m_lastTerminateError = tr("Torrent client \"%1\" does not stop; please quit it yourself")
+                                       .arg(helper->clientName());
+            emit clientError(m_lastTerminateError);
         }
     }
     msleep(ulong(m_probes.terminatePauseMs));
     return allStopped;
+}
+
+QStringList ClientModel::runningUnsupportedClients() const
+{
+    Sys::ProcessProber prober;
+    if (!prober.refreshProcessList())
+        return QStringList();
+    return Torrent::Client::UnsupportedClients::running(prober);
 }
 
 void ClientModel::restartApp(const QList<ClientType>& types)
@@ -174,8 +190,7 @@ void ClientModel::restartApp(const QList<ClientType>& types)
     for (const ClientType type : types) {
         if (type == Torrent::Client::UndefinedClient)
             continue;
-        const std::unique_ptr<Torrent::Client::ClientHelper> helper =
-            readyHelper(type, m_probes.appConfigDirPath);
+        const std::unique_ptr<Torrent::Client::ClientHelper> helper = readyHelper(type, m_probes.places());
         if (helper && !helper->processName().isEmpty())
             names << helper->processName();
     }
@@ -311,6 +326,8 @@ void ClientModel::enableTorrentClient()
         m_torrentClient = new TorrentClient(this, &m_questions, this);
         connect(m_torrentClient, &TorrentClient::ready, this, &ClientModel::takeReadyEngine);
         connect(m_torrentClient, &TorrentClient::torrentMessage, this, &ClientModel::torrentMessage,
+                Qt::QueuedConnection);
+        connect(m_torrentClient, &TorrentClient::swarmAddressReported, this, &ClientModel::swarmAddressReported,
                 Qt::QueuedConnection);
         // A finished download's buffers are of no use any more.
         connect(m_torrentClient, &TorrentClient::torrentMessage, this, &Sys::MemoryProber::releaseFreeMemory,

@@ -3,6 +3,8 @@
 #include "common/commonglobal.h"
 #include "mvpcore/dialogtorrentquestions.h"
 #include "mvpcore/torrentclient/itorrentproxyprovider.h"
+#include "mvpcore/torrentclient/swarmaddressjudge.h"
+#include "torrent/client/clientplaces.h"
 #include "torrent/client/clienttype.h"
 #include "util/privatetempdir.h"
 
@@ -14,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace Core {
 class Ticker;
@@ -27,6 +30,11 @@ class TorrentTrackersTableModel;
 namespace Network {
 class FtpGetter;
 }
+
+namespace Torrent::Client {
+class ClientConfig;
+class SettingsCheck;
+} // namespace Torrent::Client
 
 namespace MvpCore {
 
@@ -54,7 +62,7 @@ public:
     {
         Torrent::Client::ClientType type = Torrent::Client::UndefinedClient;
         QString name;
-        QString path; // the client's bundle
+        QString path; // the client's program (or bundle)
     };
 
     // What the model asks of the system. Tests start from system() and change what they must.
@@ -62,6 +70,8 @@ public:
     {
         // The application's configuration folder, which holds the clients' settings copies.
         QString appConfigDirPath;
+        // The folders searched for the clients' programs; the PATH when empty.
+        QStringList programFolders;
         // The program that restartApp() starts again.
         QString executablePath;
         // This program as the process list shows it (its whole command line): the name the
@@ -78,13 +88,18 @@ public:
         // the process list is read again.
         int terminateWaitMs = 2000;
         int terminatePauseMs = 500;
-        // Interrupts sent to one client before it counts as one that will not stop.
+        // Signals sent to one client before it counts as one that will not stop: the interrupt
+        // first, then the termination signal.
         int terminateAttempts = 3;
         // The beat of the statistics that the built-in client's page shows; the model owns
         // what it returns.
         std::function<Core::Ticker*()> createStatisticsTicker;
+        // The check of a started client's effective settings; none for a client without one.
+        std::function<std::unique_ptr<Torrent::Client::SettingsCheck>(const Torrent::Client::ClientConfig&)>
+            createSettingsCheck;
 
         static Probes system();
+        Torrent::Client::ClientPlaces places() const { return {appConfigDirPath, programFolders}; }
     };
 
     static constexpr int statisticsIntervalMs = 700;
@@ -117,6 +132,12 @@ public:
     // answers false then. Blocks the calling thread: at most terminateAttempts times
     // (terminateWaitMs + terminatePauseMs) per client, plus one pause at the end.
     bool terminateTorrentClients(const QList<Torrent::Client::ClientType>& types);
+    // The text of the last client that would not stop, for a message that must outlast the
+    // tray's (the program quits next).
+    QString lastTerminateError() const { return m_lastTerminateError; }
+    // The torrent clients running now that cannot use a proxy (see UnsupportedClients).
+    QStringList runningUnsupportedClients() const;
+    const Probes& probes() const { return m_probes; }
     // Starts the launcher, which waits for this program and the given clients to end and
     // then starts the program again, and quits the event loop.
     void restartApp(const QList<Torrent::Client::ClientType>& types);
@@ -169,6 +190,9 @@ signals:
     void torrentClientEnabled();
     // The kill switch changed (see setEngineAllowed).
     void engineAllowedChanged(bool allowed);
+    // The built-in engine's view of the address at which the swarm sees this machine changed
+    // (see TorrentClient::swarmAddressReported).
+    void swarmAddressReported(const QString& address, MvpCore::SwarmAddressJudge::Source source);
     // restartApp() is under way: the program ends now and starts again.
     void applicationRestarting();
     // Something the user must know that did not go as asked (a client that will not stop).
@@ -193,6 +217,7 @@ private:
     static QString installerName(Torrent::Client::ClientType type);
 
     Probes m_probes;
+    QString m_lastTerminateError;
     DialogTorrentQuestions m_questions;
     QList<ClientEntry> m_clients;
     Torrent::Client::ClientType m_clientType = Torrent::Client::UndefinedClient;

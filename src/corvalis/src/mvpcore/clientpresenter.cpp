@@ -11,12 +11,14 @@
 #include "mvpcore/torrentclient/models/torrentstablemodel.h"
 #include "mvpcore/torrentclient/models/torrenttrackerstablemodel.h"
 #include "mvpcore/torrentclient/torrentinputcheck.h"
+#include "torrent/client/clientkind.h"
 
 #include <QDebug>
-
-#include <utility>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <utility>
 
 namespace MvpCore {
 
@@ -53,6 +55,23 @@ ClientPresenter::ClientPresenter(IClientView* view, ClientModel* model, IDialogs
                                   m_model->filesTableModel(), m_model->peersTableModel(),
                                   m_model->trackersTableModel());
     m_model->setTablesShown(m_view->tablesShown());
+    // Once the window is up.
+    QTimer::singleShot(0, this, &ClientPresenter::warnOfUnsupportedClients);
+}
+
+void ClientPresenter::warnOfUnsupportedClients()
+{
+    const QStringList running = m_model->runningUnsupportedClients();
+    QStringList texts;
+    for (const QString& name : running)
+        texts << tr("%1 is running. It cannot send its traffic through a proxy, so Corvalis cannot protect it: "
+                    "whatever it downloads or shares is seen with your own address. Quit %1 and use the "
+                    "built-in client of Corvalis for protected downloads.")
+                     .arg(name);
+    if (texts.isEmpty())
+        return;
+    qWarning().noquote() << "Running torrent clients without a proxy setting:" << running.join(QStringLiteral(", "));
+    m_dialogs->warning(m_view->viewSignals(), tr("Unprotected torrent client"), texts.join(QStringLiteral("\n\n")));
 }
 
 ClientPresenter::~ClientPresenter() = default;
@@ -145,7 +164,9 @@ void ClientPresenter::processClientSelecting()
         clients << previous;
     if (chosen != Torrent::Client::UndefinedClient)
         clients << chosen;
-    m_model->terminateTorrentClients(clients);
+    // A client that will not stop is told in a box: a tray message would go with the program.
+    if (!m_model->terminateTorrentClients(clients))
+        m_dialogs->warning(m_view->viewSignals(), tr("Error"), m_model->lastTerminateError());
     m_model->restartApp(clients);
 }
 
@@ -201,6 +222,11 @@ void ClientPresenter::openTorrent(const QString& fileName)
 {
     if (!QFileInfo::exists(fileName))
         return;
+    const ApplicationSettings::ClientParams client = settings()->clientParams();
+    if (!useBuiltin() && client.wizardCompleted && Torrent::Client::ClientKind::of(client.selectedClient)) {
+        tellWhereTorrentWent(fileName, Torrent::Client::clientNameString(client.selectedClient));
+        return;
+    }
     if (!m_model->torrentClient()) {
         if (!m_waitingTorrents.contains(fileName))
             m_waitingTorrents.append(fileName);
@@ -208,6 +234,16 @@ void ClientPresenter::openTorrent(const QString& fileName)
         return;
     }
     chooseSavePath(fileName);
+}
+
+void ClientPresenter::tellWhereTorrentWent(const QString& fileName, const QString& clientName)
+{
+    // Nothing here takes the file: the user must know, or it is lost without a word.
+    emit showWindow();
+    m_dialogs->information(m_view->viewSignals(), tr("Torrent file"),
+                           tr("\"%1\" was not added: Corvalis protects %2, which takes torrent files itself. "
+                              "Open the file in %2.")
+                               .arg(QFileInfo(fileName).fileName(), clientName));
 }
 
 void ClientPresenter::openWaitingTorrents()

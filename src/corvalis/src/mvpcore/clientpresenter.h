@@ -62,7 +62,8 @@ public slots:
     void processClientSelecting();
     // A torrent file handed to the program; a file that does not exist is ignored. Before the
     // built-in client runs (the program was started with the file and is still signing in or
-    // connecting), the file waits for it instead of being refused.
+    // connecting), the file waits for it instead of being refused. With an external client
+    // linked, a box says where to open the file instead.
     void openTorrent(const QString& fileName);
     // The built-in client has started: the files that waited for it are opened.
     void openWaitingTorrents();
@@ -75,6 +76,10 @@ public slots:
 private:
     void addClientsToView();
     void setupWizardState();
+    // A torrent file handed over while an external client is linked: says where to open it.
+    void tellWhereTorrentWent(const QString& fileName, const QString& clientName);
+    // Names the running clients that cannot be protected (they have no proxy setting).
+    void warnOfUnsupportedClients();
     void chooseSavePath(const QString& fileName);
     void addCheckedMagnetUri(const QString& uri);
     // Tells the user why what they handed over is no torrent.

@@ -14,6 +14,7 @@
 #include "mvpcore/reconnectbackoff.h"
 #include "mvpcore/serverranking.h"
 #include "mvpcore/socksgreetingprobe.h"
+#include "sys/localaddresses.h"
 #include "sys/networkevents.h"
 #include "sys/portholder.h"
 
@@ -80,8 +81,11 @@ ConnectionKeeper::ConnectionKeeper(MainModel* model, ConnectionModel* servers, P
     connect(m_renewal, &TunnelLoginRenewal::finished, this, &ConnectionKeeper::onRenewalFinished);
     connect(m_servers, &ConnectionModel::measurementsSettled, this, &ConnectionKeeper::onMeasurementsSettled);
     connect(m_model, &MainModel::errorOccurred, this, [this](const QString& error) { m_modelError = error; });
+    connect(m_model, &MainModel::clientVerified, this, &ConnectionKeeper::onClientVerified);
+    connect(m_model, &MainModel::clientUnsafe, this, &ConnectionKeeper::onClientUnsafe);
     // A restart for another client or level ends this run: its stop is no loss.
     connect(m_model->clientModel(), &ClientModel::applicationRestarting, this, &ConnectionKeeper::shutDown);
+    connect(m_model->clientModel(), &ClientModel::swarmAddressReported, this, &ConnectionKeeper::onSwarmAddress);
 
     HollowwayAdapter* adapter = HollowwayAdapter::instance();
     connect(adapter, &HollowwayAdapter::sessionBegan, this, &ConnectionKeeper::onSessionBegan);
@@ -288,6 +292,12 @@ void ConnectionKeeper::beginProxyAttempt()
 
 void ConnectionKeeper::attemptSucceeded()
 {
+    // The client the connection's start has just started on the privacy copy: until its own
+    // report says that it runs with those settings, nothing is protected.
+    if (m_model->isClientCheckPending()) {
+        m_await = Await::ClientCheck;
+        return;
+    }
     m_await = Await::Nothing;
     m_failures = 0;
     m_failuresOnServer = 0;
@@ -401,6 +411,41 @@ void ConnectionKeeper::setState(ConnectionState::Phase phase, ConnectionState::R
     m_state = state;
     if (!m_shutDown)
         emit stateChanged(m_state);
+}
+
+// The swarm -------------------------------------------------------------------------------------
+
+void ConnectionKeeper::onSwarmAddress(const QString& address, SwarmAddressJudge::Source source)
+{
+    // A report that arrives after the protection ended was heard through it, or is stale.
+    if (m_state.phase != ConnectionState::Protected || !isRowValid(m_row))
+        return;
+    const QHostAddress exit(serverAt(m_servers, m_row).exitAddress);
+    const SwarmAddressJudge judge(Sys::LocalAddresses::all(), exit);
+    const SwarmAddressJudge::Verdict verdict = judge.judge(source, QHostAddress(address));
+    if (SwarmAddressJudge::isExposure(verdict)) {
+        qWarning().noquote() << "The swarm sees this machine at" << address << "according to"
+                             << SwarmAddressJudge::sourceName(source)
+                             << (verdict == SwarmAddressJudge::Verdict::OwnAddress
+                                     ? QStringLiteral("- an address of this machine")
+                                     : QStringLiteral("- not the server's exit %1").arg(exit.toString()));
+        stopFor(ConnectionState::AddressExposed, address);
+        return;
+    }
+    if (verdict != SwarmAddressJudge::Verdict::Expected)
+        return;
+    m_swarmAddress = address;
+    m_swarmAddressRow = m_row;
+    emit swarmAddressChanged();
+}
+
+QString ConnectionKeeper::swarmAddress() const
+{
+    // The engine reports a change only: what it saw through this server stays true when the
+    // connection to it is back, and says nothing about another server.
+    if (m_state.phase != ConnectionState::Protected || m_swarmAddressRow != m_row)
+        return QString();
+    return m_swarmAddress;
 }
 
 void ConnectionKeeper::storeServerRow(int row)
@@ -523,6 +568,22 @@ void ConnectionKeeper::onMeasurementsSettled()
         chooseFastest();
     else if (m_await == Await::Measurement)
         failOver();
+}
+
+void ConnectionKeeper::onClientVerified()
+{
+    if (m_await == Await::ClientCheck)
+        attemptSucceeded();
+}
+
+void ConnectionKeeper::onClientUnsafe(const QString& setting)
+{
+    // The model has stopped the client already; whatever the connection does now, it may not
+    // go on as if the client were safe, nor start it again by itself.
+    m_clientPrepared = false;
+    if (m_shutDown || m_state.phase == ConnectionState::Stopped || m_state.phase == ConnectionState::Disconnected)
+        return;
+    stopFor(ConnectionState::ClientUnsafe, setting.isEmpty() ? tr("its settings could not be read back") : setting);
 }
 
 } // namespace MvpCore

@@ -3,6 +3,7 @@
 #include "core/serviceapi.h"
 #include "hollowway/hollowway.h"
 #include "mvpcore/connectionstate.h"
+#include "mvpcore/torrentclient/swarmaddressjudge.h"
 #include "mvpcore/tunnelloginrenewal.h"
 
 #include <QObject>
@@ -33,9 +34,14 @@ class SocksGreetingProbe;
 // failed attempts when the server is chosen automatically; a refused login is renewed once
 // at the service; a changed server key, a missing SSH client or a taken local port stop it
 // for the user. Deliberate stops (Disconnect, logout, another server, exit) are silent.
+// An external client started on the privacy copy makes the connection Protected only once
+// its settings have been read back from it; a client that does not run with them stops the
+// connection (ClientUnsafe, the setting as detail).
 //
 // Every change is announced as one ConnectionState; the built-in engine is allowed to talk
-// only while the state is Protected (the kill switch).
+// only while the state is Protected (the kill switch). While it is, the addresses at which the
+// swarm reports seeing the engine are judged (SwarmAddressJudge): one of the machine's own, or
+// another than the exit the service publishes for the server, stops it all (AddressExposed).
 class ConnectionKeeper : public QObject
 {
     Q_OBJECT
@@ -74,6 +80,9 @@ public:
     ConnectionState state() const { return m_state; }
     // The server in use or being tried; -1 before any.
     int serverRow() const { return m_row; }
+    // The address the swarm sees the engine at through the server in use, once a tracker or
+    // the engine's vote told it; empty before, and while not protected.
+    QString swarmAddress() const;
     // Waiting for the latencies to choose the fastest server.
     bool isAutoStartPending() const { return m_await == Await::Choice; }
 
@@ -102,6 +111,9 @@ signals:
     void serverChosen(int row);
     // Something the user should know that is no state of the connection.
     void notice(const QString& text);
+    // The swarm's view of the engine changed: swarmAddress() may say something new (as it may
+    // with every change of state).
+    void swarmAddressChanged();
 
 private:
     // What the keeper waits for.
@@ -113,6 +125,7 @@ private:
         Measurement, // fresh latencies before a failover
         SignIn,      // the service's answer to the renewed sign-in
         ProxyCheck,  // Standard level, protected: the proxy's answer to the periodic check
+        ClientCheck, // the connection is up: the started client's settings as read back
     };
 
     void chooseFastest();
@@ -139,6 +152,9 @@ private:
     void onProxyAnswer(bool answered, const QString& detail);
     void onRenewalFinished(TunnelLoginRenewal::Outcome outcome);
     void onMeasurementsSettled();
+    void onSwarmAddress(const QString& address, SwarmAddressJudge::Source source);
+    void onClientVerified();
+    void onClientUnsafe(const QString& setting);
 
     MainModel* m_model = nullptr;
     ConnectionModel* m_servers = nullptr;
@@ -159,6 +175,9 @@ private:
     bool m_loginRenewed = false;
     bool m_shutDown = false;
     qint64 m_measuredAtMs = -1;
+    // The engine's last address that was judged as expected, and the server it was judged for.
+    QString m_swarmAddress;
+    int m_swarmAddressRow = -1;
     // The last error the main model reported during a start.
     QString m_modelError;
     Core::ClockTimer* m_retryTimer = nullptr;

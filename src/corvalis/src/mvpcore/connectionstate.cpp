@@ -55,6 +55,13 @@ QString ConnectionStateText::sentence(const ConnectionState& state)
     return QString();
 }
 
+QString ConnectionStateText::swarmAddress(const ConnectionState& state, const QString& address)
+{
+    if (state.phase != ConnectionState::Protected || address.isEmpty())
+        return QString();
+    return tr("Peers see you as %1, through server %2").arg(address, state.serverName);
+}
+
 QString ConnectionStateText::toolTip(const ConnectionState& state, const QString& appName)
 {
     return appName + QLatin1Char('\n') + sentence(state);

@@ -61,6 +61,9 @@ public:
     static QString toolTip(const ConnectionState& state, const QString& appName);
     // One sentence for a notification or a box that says what the state means.
     static QString sentence(const ConnectionState& state);
+    // The connection page's line on the address at which the swarm sees the user, e.g. "Peers
+    // see you as 198.19.11.2, through server NAME"; empty when the address is not known.
+    static QString swarmAddress(const ConnectionState& state, const QString& address);
 };
 
 } // namespace MvpCore

@@ -3,6 +3,7 @@
 #include "core/applicationsettings.h"
 #include "core/global.h"
 #include "mvpcore/connectionkeeper.h"
+#include "mvpcore/iconnectionview.h"
 #include "mvpcore/idialogs.h"
 #include "mvpcore/imainview.h"
 
@@ -13,19 +14,6 @@
 namespace MvpCore {
 
 namespace {
-
-// The tray's pictures and the window's panel know the three states of the tunnel.
-HollowwayAdapter::Status pictureOf(ConnectionState::Phase phase)
-{
-    switch (phase) {
-    case ConnectionState::Protected: return HollowwayAdapter::Connected;
-    case ConnectionState::Connecting:
-    case ConnectionState::Reconnecting: return HollowwayAdapter::Connecting;
-    case ConnectionState::Disconnected:
-    case ConnectionState::Stopped: break;
-    }
-    return HollowwayAdapter::Disconnected;
-}
 
 bool isHostKeyStop(const ConnectionState& state)
 {
@@ -43,13 +31,21 @@ ConnectionStatePresenter::ConnectionStatePresenter(IMainView* view, IDialogs* di
     , m_keeper(keeper)
 {
     connect(m_keeper, &ConnectionKeeper::stateChanged, this, &ConnectionStatePresenter::show);
+    connect(m_keeper, &ConnectionKeeper::swarmAddressChanged, this, &ConnectionStatePresenter::showSwarmAddress);
+}
+
+void ConnectionStatePresenter::showSwarmAddress()
+{
+    // A window without the connection page has nowhere to show it.
+    if (IConnectionView* page = m_view->connectionView())
+        page->setSwarmAddressText(ConnectionStateText::swarmAddress(m_shown, m_keeper->swarmAddress()));
 }
 
 void ConnectionStatePresenter::show(const ConnectionState& state)
 {
     const ConnectionState previous = std::exchange(m_shown, state);
     m_view->setConnectionState(state);
-    m_view->setStatus(pictureOf(state.phase));
+    showSwarmAddress();
     notify(previous, state);
     // Asked once the keeper's report is over: the question waits for the user.
     if (isHostKeyStop(state) && !isHostKeyStop(previous))
@@ -102,7 +98,8 @@ void ConnectionStatePresenter::askAboutHostKey(const ConnectionState& state)
 
 void ConnectionStatePresenter::showTrayMessage(const QString& title, const QString& text, int icon)
 {
-    m_view->showTrayMessage(title, text, IMainView::MessageIcon(icon), trayMessageMs);
+    // A click on one opens the connection page; each replaces the last of its kind there.
+    m_view->showTrayMessage(title, text, IMainView::MessageIcon(icon), trayMessageMs, IMainView::ConnectionInlay);
 }
 
 } // namespace MvpCore

@@ -33,6 +33,8 @@ public slots:
 private:
     void notify(const ConnectionState& previous, const ConnectionState& state);
     void askAboutHostKey(const ConnectionState& state);
+    // The connection page's line on where the swarm sees the user.
+    void showSwarmAddress();
     void showTrayMessage(const QString& title, const QString& text, int icon);
 
     IMainView* m_view = nullptr;

@@ -1,6 +1,7 @@
 #include "mvpcore/generalsettingspresenter.h"
 
 #include "core/applicationsettings.h"
+#include "mvpcore/defaulthandlersetting.h"
 #include "mvpcore/generalsettingsmodel.h"
 #include "mvpcore/igeneralsettingsview.h"
 #include "mvpcore/lastchecktext.h"
@@ -18,6 +19,7 @@ GeneralSettingsPresenter::GeneralSettingsPresenter(IGeneralSettingsView* view,
                                                    const QStringList& arguments, QObject* parent)
     : QObject(parent)
     , m_model(new GeneralSettingsModel(arguments, this))
+    , m_defaultHandler(new DefaultHandlerSetting(this))
     , m_view(view)
 {
     initModel();
@@ -39,6 +41,7 @@ void GeneralSettingsPresenter::updateView()
     m_view->setLastUpdate(lastCheckText(m_model->lastUpdate()));
     m_view->setUpdateMode(m_model->updateMode());
     m_view->setSilentStart(m_model->silentLaunch());
+    m_view->setDefaultTorrentHandler(m_defaultHandler->isOn(), QString());
 }
 
 void GeneralSettingsPresenter::serializeModel()
@@ -55,6 +58,18 @@ void GeneralSettingsPresenter::initModel()
 
 void GeneralSettingsPresenter::connectModelView()
 {
+    connect(m_view->viewSignals(), &GeneralSettingsViewSignals::defaultTorrentHandlerToggled, this,
+            [this](bool on) {
+                if (on == m_defaultHandler->isOn() || m_defaultHandler->isBusy())
+                    return;
+                m_view->setDefaultTorrentHandlerBusy(true);
+                m_defaultHandler->setOn(on);
+            });
+    connect(m_defaultHandler, &DefaultHandlerSetting::finished, this,
+            [this](bool on, const QString& problem) {
+                m_view->setDefaultTorrentHandlerBusy(false);
+                m_view->setDefaultTorrentHandler(on, problem);
+            });
 }
 
 void GeneralSettingsPresenter::checkAndUpdate()

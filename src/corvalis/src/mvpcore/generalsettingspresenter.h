@@ -7,6 +7,7 @@
 
 namespace MvpCore {
 
+class DefaultHandlerSetting;
 class GeneralSettingsModel;
 class IGeneralSettingsView;
 
@@ -23,6 +24,7 @@ public:
     ~GeneralSettingsPresenter() override;
 
     GeneralSettingsModel* model() const { return m_model; }
+    DefaultHandlerSetting* defaultHandlerSetting() const { return m_defaultHandler; }
     IGeneralSettingsView* view() const { return m_view; }
 
     void updateModel() override;
@@ -30,7 +32,8 @@ public:
     // The page's choices are kept for the running program only.
     void serializeModel() override;
     void initModel() override;
-    // The page's update button is not wired to anything.
+    // The page's update button is not wired to anything; the choice of the desktop's default
+    // program for torrents is carried out at once.
     void connectModelView() override;
 
 signals:
@@ -42,6 +45,7 @@ public slots:
 
 private:
     GeneralSettingsModel* m_model = nullptr;
+    DefaultHandlerSetting* m_defaultHandler = nullptr;
     IGeneralSettingsView* m_view = nullptr;
 };
 

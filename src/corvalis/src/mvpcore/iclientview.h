@@ -4,6 +4,7 @@
 #include "torrent/client/clienttype.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QAbstractTableModel;
@@ -36,6 +37,8 @@ signals:
     // The built-in client's tables came on the screen (the page, in the shown window) or
     // went from it.
     void tablesShownChanged(bool shown);
+    // Magnet links (and torrent files) pasted into the torrents table.
+    void torrentsPasted(const QStringList& items);
 };
 
 // The Torrent Client Settings page (set-up wizard and built-in client) as its presenter

@@ -59,6 +59,8 @@ public:
     virtual void setSelectedClient(Torrent::Client::ClientType type) = 0;
     virtual Torrent::Client::ClientType selectedClient() const = 0;
     virtual void enableServerCombobox() = 0;
+    // Where the swarm sees the user (ConnectionStateText::swarmAddress()); empty: nothing known.
+    virtual void setSwarmAddressText(const QString& text) = 0;
 
     virtual ConnectionViewSignals* viewSignals() = 0;
 

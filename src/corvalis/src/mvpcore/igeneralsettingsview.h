@@ -17,6 +17,8 @@ public:
 
 signals:
     void updateActionTriggered();
+    // The user turned "Open magnet links and torrent files with Corvalis" on or off.
+    void defaultTorrentHandlerToggled(bool on);
 };
 
 // The General Settings page as its presenter (GeneralSettingsPresenter) sees it.
@@ -31,6 +33,11 @@ public:
     virtual void setUpdateMode(GeneralSettingsModel::UpdateMode mode) = 0;
     virtual bool silentStart() const = 0;
     virtual void setSilentStart(bool silent) = 0;
+    // Whether the desktop opens magnet links and torrent files with Corvalis; `problem` says
+    // why the last change did not happen, or is empty.
+    virtual void setDefaultTorrentHandler(bool on, const QString& problem) = 0;
+    // While the desktop takes a change, the choice waits.
+    virtual void setDefaultTorrentHandlerBusy(bool busy) = 0;
 
     virtual GeneralSettingsViewSignals* viewSignals() = 0;
 

@@ -5,6 +5,7 @@
 #include "mvpcore/viewsignals.h"
 
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class QWidget;
@@ -39,6 +40,8 @@ signals:
     // The tray menu's Disconnect (ends the connection and any reconnection) and Connect.
     void disconnectTriggered();
     void connectTriggered();
+    // Torrent files (absolute paths) and magnet links dropped on the window.
+    void torrentsDropped(const QStringList& items);
 };
 
 // The main window and its tray icon as the main presenter sees them.
@@ -53,8 +56,10 @@ public:
 
     virtual void setAskBeforeQuit(bool ask) = 0;
     virtual void setAppName(const QString& name) = 0;
+    // A message at the tray: `concerns` is the page that a click on it opens. Messages about
+    // the same page with the same icon replace each other on the desktop.
     virtual void showTrayMessage(const QString& title, const QString& text, MessageIcon icon,
-                                 int durationMs) = 0;
+                                 int durationMs, Inlay concerns) = 0;
     virtual void setStatus(HollowwayAdapter::Status status) = 0;
     // Shows the encryption level (0 Standard, 1 High) without announcing it as the user's
     // choice: a change the user did not confirm is taken back.

@@ -4,12 +4,17 @@
 #include "core/serviceapi.h"
 #include "core/torrentsettings.h"
 #include "core/usersettings.h"
+#include "mvpcore/idialogs.h"
 #include "mvpcore/iurlopener.h"
 #include "torrent/client/clientconfig.h"
 #include "torrent/client/clientcreator.h"
 #include "torrent/client/clienthelper.h"
+#include "torrent/client/clientstopper.h"
+#include "torrent/client/settingscheck.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QTimer>
 
 namespace MvpCore {
@@ -24,6 +29,18 @@ constexpr int ConfigNotFoundError = 7;
 // The built-in client's session starts a moment after the tunnel, once the forward is ready.
 constexpr int builtinClientAfterTunnelMs = 2000;
 
+// How long a client has for each signal, as the client model ends clients. One that does not
+// run with the privacy settings must not go on: after the signals that let it save its state,
+// it is killed.
+Torrent::Client::ClientStopper::Timing stopTiming(const ClientModel::Probes& probes, bool killLast)
+{
+    Torrent::Client::ClientStopper::Timing timing;
+    timing.interruptWaitMs = probes.terminateWaitMs;
+    timing.terminateWaitMs = probes.terminateWaitMs;
+    timing.killLast = killLast;
+    return timing;
+}
+
 } // namespace
 
 MainModel::MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, QObject* parent)
@@ -34,9 +51,9 @@ MainModel::MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, QObject* parent)
 MainModel::MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, const Core::ServiceApi& api,
                      ClientModel::Probes probes, QObject* parent)
     : QObject(parent)
+    , m_dialogs(dialogs)
     , m_urlOpener(urlOpener)
     , m_api(api)
-    , m_appConfigDirPath(probes.appConfigDirPath)
 {
     m_clientModel = new ClientModel(dialogs, std::move(probes));
     m_builtinClientDelay.setSingleShot(true);
@@ -50,23 +67,40 @@ MainModel::MainModel(IDialogs* dialogs, IUrlOpener* urlOpener, const Core::Servi
     connect(adapter, &HollowwayAdapter::statusChanged, this, &MainModel::statusChanged);
     connect(m_clientModel, &ClientModel::checkFileAssociations, this, &MainModel::registerFileType);
     connect(m_clientModel, &ClientModel::removeFileAssociations, this, &MainModel::unregisterFileType);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
 MainModel::~MainModel()
 {
-    // Whatever happened before, the user's client finds its own settings again.
+    m_settingsCheck.reset();
+    m_stopper.reset();
+    // Whatever happened before, the user's client finds its own settings again; but a client
+    // still running would write the privacy copy's settings over them as it exits. The one
+    // this run started ends first; one that would not end at quit keeps the privacy copy.
     const ConfigType current = Core::TorrentSettings::instance()->clientParams(m_clientType).configType;
-    if (m_clientHelper && current == Torrent::Client::PrivacyConfig) {
-        if (m_clientHelper->setConfig(current, Torrent::Client::UserConfig))
-            changeConfigType(m_clientType, Torrent::Client::UserConfig);
+    if (m_clientHelper && current == Torrent::Client::PrivacyConfig && !m_keepPrivacyCopy) {
+        m_clientHelper->endOwnProcess();
+        if (m_clientHelper->runningPids().isEmpty())
+            giveUserConfigBack();
         else
-            qWarning().noquote() << "Unable to give the torrent client its own settings back:"
-                                 << m_clientHelper->errorString();
+            qWarning().noquote() << "The torrent client still runs; its own settings stay saved until it has ended:"
+                                 << m_clientHelper->clientName();
     }
     m_clientHelper.reset();
     m_clientConfig.reset();
     HollowwayAdapter::freeInstance();
     delete m_clientModel;
+}
+
+void MainModel::giveUserConfigBack()
+{
+    const ConfigType current = Core::TorrentSettings::instance()->clientParams(m_clientType).configType;
+    if (m_clientHelper->setConfig(current, Torrent::Client::UserConfig))
+        changeConfigType(m_clientType, Torrent::Client::UserConfig);
+    else
+        qWarning().noquote() << "Unable to give the torrent client its own settings back:"
+                             << m_clientHelper->errorString();
 }
 
 bool MainModel::useBuiltinClient() const
@@ -107,7 +141,8 @@ bool MainModel::startClient(ClientType type)
     m_configType = stored.configType;
     if (useBuiltinClient())
         return true;
-    if (type == m_clientType && type == m_preparedType)
+    // No client chosen is never one prepared already.
+    if (type != Torrent::Client::UndefinedClient && type == m_clientType && type == m_preparedType)
         return true;
     m_firstRun = stored.firstRun;
     makeClientObjects(type);
@@ -145,7 +180,7 @@ void MainModel::makeClientObjects(ClientType type)
     m_preparedType = Torrent::Client::UndefinedClient;
     m_clientType = type;
     m_clientConfig = Torrent::Client::ClientCreator::createClientConfig(type);
-    m_clientHelper = Torrent::Client::ClientCreator::createClientHelper(type, m_appConfigDirPath);
+    m_clientHelper = Torrent::Client::ClientCreator::createClientHelper(type, m_clientModel->probes().places());
     // A uTorrent without any settings file fails without a text; the check that follows
     // says that it is not installed.
     if (m_clientHelper && !m_clientHelper->init() && !useBuiltinClient()
@@ -249,7 +284,105 @@ bool MainModel::startExternalClient()
         emit errorOccurred(tr("Unable to execute torrent client; %1").arg(m_clientHelper->errorString()));
         return false;
     }
+    startSettingsCheck();
     return true;
+}
+
+bool MainModel::isClientCheckPending() const
+{
+    return m_settingsCheck != nullptr;
+}
+
+void MainModel::startSettingsCheck()
+{
+    m_settingsCheck.reset();
+    if (m_clientModel->probes().createSettingsCheck)
+        m_settingsCheck = m_clientModel->probes().createSettingsCheck(*m_clientConfig);
+    if (!m_settingsCheck)
+        return;
+    connect(m_settingsCheck.get(), &Torrent::Client::SettingsCheck::verified, this,
+            [this] { settingsCheckEnded(QString(), true); });
+    connect(m_settingsCheck.get(), &Torrent::Client::SettingsCheck::unsafe, this,
+            [this](const QString& setting) { settingsCheckEnded(setting, false); });
+    m_settingsCheck->start();
+}
+
+void MainModel::settingsCheckEnded(const QString& setting, bool safe)
+{
+    // The check reports from its own signal: it goes once that has returned.
+    Torrent::Client::SettingsCheck* check = m_settingsCheck.release();
+    const QString why = check ? check->errorString() : QString();
+    if (check)
+        check->deleteLater();
+    if (safe) {
+        qInfo().noquote() << "The torrent client runs with the privacy settings, as read back from it:"
+                          << (m_clientHelper ? m_clientHelper->clientName() : QString());
+        emit clientVerified();
+        return;
+    }
+    const QString name = m_clientHelper ? m_clientHelper->clientName() : QString();
+    qWarning().noquote() << "The torrent client does not run with the privacy settings:" << name
+                         << (setting.isEmpty() ? why : setting);
+    if (m_clientHelper) {
+        m_stopper = std::make_unique<Torrent::Client::ClientStopper>(m_clientHelper.get(),
+                                                                     stopTiming(m_clientModel->probes(), true));
+        m_stopper->start();
+    }
+    m_running = false;
+    emit clientUnsafe(setting);
+    if (setting.isEmpty())
+        emit errorOccurred(tr("Corvalis could not read the settings of %1 back (%2) and stopped it, so that nothing "
+                              "of it leaves unprotected.")
+                               .arg(name, why));
+    else
+        emit errorOccurred(tr("%1 does not run with the privacy settings: its setting \"%2\" is not what Corvalis "
+                              "set. Corvalis stopped it, so that nothing of it leaves unprotected.")
+                               .arg(name, setting));
+}
+
+bool MainModel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        if (m_quit == QuitState::EndingClient)
+            return true;
+        if (m_quit == QuitState::Open && holdQuitForClient())
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool MainModel::holdQuitForClient()
+{
+    if (!m_clientHelper || m_keepPrivacyCopy
+        || Core::TorrentSettings::instance()->clientParams(m_clientType).configType != Torrent::Client::PrivacyConfig
+        || m_clientHelper->runningPids().isEmpty())
+        return false;
+    qDebug().noquote() << "Ending the torrent client before quitting:" << m_clientHelper->clientName();
+    m_quit = QuitState::EndingClient;
+    m_settingsCheck.reset();
+    m_stopper = std::make_unique<Torrent::Client::ClientStopper>(m_clientHelper.get(),
+                                                                 stopTiming(m_clientModel->probes(), false));
+    connect(m_stopper.get(), &Torrent::Client::ClientStopper::finished, this, &MainModel::clientEndedForQuit);
+    m_stopper->start();
+    return true;
+}
+
+void MainModel::clientEndedForQuit(bool stopped)
+{
+    if (stopped) {
+        giveUserConfigBack();
+    } else {
+        m_keepPrivacyCopy = true;
+        const QString text = tr("Torrent client \"%1\" does not stop; please quit it yourself. Its own settings "
+                                "stay saved, and Corvalis gives them back once it has ended the client on a later "
+                                "run.")
+                                 .arg(m_clientHelper->clientName());
+        qWarning().noquote() << text;
+        if (m_dialogs)
+            m_dialogs->warning(nullptr, tr("Error"), text);
+    }
+    m_quit = QuitState::Ready;
+    QCoreApplication::quit();
 }
 
 void MainModel::processTunnelStopped()

@@ -14,6 +14,8 @@
 namespace Torrent::Client {
 class ClientConfig;
 class ClientHelper;
+class ClientStopper;
+class SettingsCheck;
 } // namespace Torrent::Client
 
 namespace MvpCore {
@@ -25,6 +27,13 @@ class IUrlOpener;
 // adapter, switches an external client between the user's own settings file and the privacy
 // copy and starts it once the tunnel is up (or enables the built-in client), and gives the
 // external client its own settings back when it goes.
+//
+// Once an external client runs, its effective settings are read back from it (where it offers
+// a way) and compared with the privacy copy: clientVerified(), or clientUnsafe() after the
+// client was stopped. While an external client runs on the privacy copy, quitting the program
+// first ends the client (signals and timers, never a wait of the GUI thread) and only then
+// gives it its own settings back, so that the client cannot write the privacy copy's settings
+// over them as it exits.
 //
 // Every failure is reported through errorOccurred() with a text for the user.
 class MainModel : public QObject
@@ -88,6 +97,9 @@ public:
     Torrent::Client::ClientType startedClientType() const { return m_startedClientType; }
     // A client was started and the tunnel (or the server's own proxy) is in use.
     bool isRunning() const { return m_running; }
+    // The started external client's settings are being read back: the connection may not
+    // count as protected before clientVerified().
+    bool isClientCheckPending() const;
 
     // The account's support page in the browser.
     void openSupportPage();
@@ -97,6 +109,11 @@ signals:
     void clientStopped();
     void statusChanged(HollowwayAdapter::Status status);
     void errorOccurred(const QString& error);
+    // The started external client runs with the privacy settings, as read back from it.
+    void clientVerified();
+    // It does not, and it has been stopped: `setting` is the client's own name of the first
+    // setting that differs, empty when its settings could not be read back.
+    void clientUnsafe(const QString& setting);
 
 public slots:
     void changeConfigType(Torrent::Client::ClientType client, Torrent::Client::ConfigType config);
@@ -108,17 +125,28 @@ public slots:
     // points the client at it and starts it. The ports come from the adapter, not from here.
     void processTunnelStarted(int proxyPort, int listenPort);
 
+protected:
+    // Holds the application's quit while the external client is ended (see the class).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    enum class QuitState { Open, EndingClient, Ready };
+
     void makeClientObjects(Torrent::Client::ClientType type);
     bool checkStartPossibility();
     bool startExternalClient();
     bool useBuiltinClient() const;
     bool useTunnel() const;
+    void startSettingsCheck();
+    void settingsCheckEnded(const QString& setting, bool safe);
+    bool holdQuitForClient();
+    void clientEndedForQuit(bool stopped);
+    void giveUserConfigBack();
 
     ClientModel* m_clientModel = nullptr;
+    IDialogs* m_dialogs = nullptr;
     IUrlOpener* m_urlOpener = nullptr;
     Core::ServiceApi m_api;
-    QString m_appConfigDirPath;
     std::unique_ptr<Torrent::Client::ClientConfig> m_clientConfig;
     std::unique_ptr<Torrent::Client::ClientHelper> m_clientHelper;
     // The type the two objects above were made for.
@@ -133,6 +161,13 @@ private:
     bool m_running = false;
     // Enables the built-in client a moment after the tunnel came up; a stop cancels it.
     QTimer m_builtinClientDelay;
+    std::unique_ptr<Torrent::Client::SettingsCheck> m_settingsCheck;
+    // Ends a client that is unsafe, or the client before the program quits.
+    std::unique_ptr<Torrent::Client::ClientStopper> m_stopper;
+    QuitState m_quit = QuitState::Open;
+    // The client would not end at quit: its privacy copy stays in place, and the user's own
+    // file stays saved, until a later run gives it back.
+    bool m_keepPrivacyCopy = false;
 };
 
 } // namespace MvpCore

@@ -124,6 +124,8 @@ MainPresenter::MainPresenter(IMainView* view, Dependencies dependencies, QObject
     m_updateChecks->start(m_deps.arguments);
     removeBackup();
     checkFirstRunWizard();
+    // Only the start itself stays in the tray; later checks follow the user's own steps.
+    m_deps.startHidden = false;
 }
 
 MainPresenter::~MainPresenter()
@@ -151,7 +153,8 @@ void MainPresenter::createPresenters()
     connect(m_clientPresenter, &ClientPresenter::builtInClientSelected, this,
             &MainPresenter::checkTunnelForBuiltInClient);
     connect(m_clientPresenter, &ClientPresenter::unlinkClient, this, &MainPresenter::processUnlinkClient);
-    connect(clientModel, &ClientModel::torrentMessage, this, &MainPresenter::processMessage);
+    connect(clientModel, &ClientModel::torrentMessage, this,
+            [this](const QString& text) { notify(text, IMainView::ClientInlay); });
     connect(clientModel, &ClientModel::clientError, this, &MainPresenter::processError);
 
     m_connectionPresenter = new ConnectionPresenter(m_view->connectionView(), clientModel,
@@ -165,7 +168,8 @@ void MainPresenter::createPresenters()
 
     m_helpPresenter = new HelpPresenter(m_view->helpView(), m_deps.dialogs, m_deps.urlOpener,
                                         m_deps.serviceApi);
-    connect(m_helpPresenter, &HelpPresenter::messageSended, this, &MainPresenter::processMessage);
+    connect(m_helpPresenter, &HelpPresenter::messageSended, this,
+            [this](const QString& text) { notify(text, IMainView::HelpInlay); });
 
     m_statisticsPresenter = new StatisticsPresenter(m_view->statisticsView());
 
@@ -229,7 +233,7 @@ void MainPresenter::showUpdateMessage()
     if (appSettings()->generalParams().showTrayNotifications && args.size() == 3
         && args.at(1) == QLatin1String("-u"))
         showTrayMessage(tr("Notification"), tr("Corvalis updated to version %1").arg(args.at(2)),
-                        IMainView::Information);
+                        IMainView::Information, IMainView::HelpInlay);
 }
 
 void MainPresenter::removeBackup()
@@ -260,7 +264,8 @@ void MainPresenter::checkFirstRunWizard()
         m_view->show();
     } else if (appSettings()->generalParams().useBuiltinClient) {
         m_view->setCurrentInlay(IMainView::ClientInlay);
-        m_view->show();
+        if (!m_deps.startHidden)
+            m_view->show();
     } else {
         m_view->setCurrentInlay(IMainView::StatisticsInlay);
     }
@@ -292,9 +297,10 @@ void MainPresenter::showChosenServer(int row)
     getAccountInfo();
 }
 
-void MainPresenter::showTrayMessage(const QString& title, const QString& text, IMainView::MessageIcon icon)
+void MainPresenter::showTrayMessage(const QString& title, const QString& text,
+                                    IMainView::MessageIcon icon, IMainView::Inlay concerns)
 {
-    m_view->showTrayMessage(title, text, icon, trayMessageMs);
+    m_view->showTrayMessage(title, text, icon, trayMessageMs, concerns);
 }
 
 void MainPresenter::processError(const QString& error)
@@ -306,8 +312,13 @@ void MainPresenter::processError(const QString& error)
 
 void MainPresenter::processMessage(const QString& text)
 {
+    notify(text, IMainView::ConnectionInlay);
+}
+
+void MainPresenter::notify(const QString& text, IMainView::Inlay concerns)
+{
     if (appSettings()->generalParams().showTrayNotifications)
-        showTrayMessage(tr("Notification"), text, IMainView::Information);
+        showTrayMessage(tr("Notification"), text, IMainView::Information, concerns);
 }
 
 void MainPresenter::getServersList()

@@ -56,6 +56,8 @@ public:
         std::function<QDateTime()> clock; // local time, for the daily check
         ConnectionModel::Probes connectionProbes;
         ClientModel::Probes clientProbes;
+        // Started at login: the window stays in the tray unless the user must act.
+        bool startHidden = false;
         // The keeper's serviceApi is set from serviceApi above.
         ConnectionKeeper::Probes keeperProbes;
 
@@ -143,7 +145,10 @@ private:
     void restartClientWithPages();
     void showSubscriptionWarning();
     Presenter* presenter(IMainView::Inlay inlay) const;
-    void showTrayMessage(const QString& title, const QString& text, IMainView::MessageIcon icon);
+    void showTrayMessage(const QString& title, const QString& text, IMainView::MessageIcon icon,
+                         IMainView::Inlay concerns = IMainView::ConnectionInlay);
+    // A notification about the page `concerns`, when the user wants them.
+    void notify(const QString& text, IMainView::Inlay concerns);
 
     MainModel* m_model = nullptr;
     ConnectionKeeper* m_keeper = nullptr;

@@ -4,11 +4,14 @@
 #include "mvpcore/idialogs.h"
 #include "mvpgui/builtinclient.h"
 #include "mvpgui/progressbardelegate.h"
+#include "mvpgui/torrentmimedata.h"
 #include "mvpgui/wizardpage1.h"
 #include "mvpgui/wizardpage3.h"
 #include "util/math.h"
 
 #include <QAbstractTableModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QHeaderView>
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -254,6 +258,18 @@ void ClientForm::connectClientPage()
             &ClientForm::processStartStopTorrentAction);
     connect(ui.stopButton, &QPushButton::clicked, this,
             &ClientForm::processStartStopTorrentAction);
+    // Ctrl+V in the table adds the magnet links (or torrent files) of the clipboard.
+    auto* paste = new QShortcut(QKeySequence::Paste, ui.torrentsTableView);
+    paste->setObjectName(QStringLiteral("pasteTorrentsShortcut"));
+    paste->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(paste, &QShortcut::activated, this, &ClientForm::pasteTorrents);
+}
+
+void ClientForm::pasteTorrents()
+{
+    const QStringList items = TorrentMimeData::torrentItems(QGuiApplication::clipboard()->mimeData());
+    if (!items.isEmpty())
+        emit m_viewSignals.torrentsPasted(items);
 }
 
 void ClientForm::setTorrentsTableModel(QAbstractTableModel* torrents, QAbstractTableModel* info,

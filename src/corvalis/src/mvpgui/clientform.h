@@ -100,6 +100,7 @@ private:
     void setSelectedRow(int row);
     void setTorrentButtonsEnabled(bool enabled);
     void processTorrentsModelReset();
+    void pasteTorrents();
     QString hrSize(long double value) const;
 
     MvpCore::ClientViewSignals m_viewSignals{this};

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -161,6 +162,12 @@ void ConnectionForm::enableServerCombobox()
     ui.serversComboBox->setEnabled(true);
 }
 
+void ConnectionForm::setSwarmAddressText(const QString& text)
+{
+    ui.swarmAddressLabel->setText(text);
+    ui.swarmAddressLabel->setVisible(!text.isEmpty());
+}
+
 // Server table -------------------------------------------------------------------------------
 
 void ConnectionForm::setServerTableModel(QAbstractTableModel* model)
@@ -266,17 +273,9 @@ void ConnectionForm::followServersComboBox(int row)
 
 QAbstractButton* ConnectionForm::clientButton(ClientType type) const
 {
-    switch (type) {
-    case Torrent::Client::UndefinedClient:
+    if (type == Torrent::Client::UndefinedClient)
         return ui.builtinClientButton;
-    case Torrent::Client::UTorrentClient:
-        return ui.uTorrentButton;
-    case Torrent::Client::BitTorrentClient:
-        return ui.bitTorrentButton;
-    case Torrent::Client::VuzeClient:
-        return ui.vuzeButton;
-    }
-    return nullptr;
+    return ui.clientButtons.button(type);
 }
 
 void ConnectionForm::setClientTypeList(const QList<ClientType>& types)
@@ -295,12 +294,7 @@ void ConnectionForm::setSelectedClient(ClientType type)
 
 ClientType ConnectionForm::selectedClient() const
 {
-    for (ClientType type : {Torrent::Client::UndefinedClient, Torrent::Client::UTorrentClient,
-                            Torrent::Client::VuzeClient, Torrent::Client::BitTorrentClient}) {
-        if (clientButton(type)->isChecked())
-            return type;
-    }
-    return Torrent::Client::UndefinedClient;
+    return ui.clientButtons.checked();
 }
 
 bool ConnectionForm::launchAtStartup() const

@@ -41,6 +41,7 @@ public:
     void setSelectedClient(Torrent::Client::ClientType type) override;
     Torrent::Client::ClientType selectedClient() const override;
     void enableServerCombobox() override;
+    void setSwarmAddressText(const QString& text) override;
     MvpCore::ConnectionViewSignals* viewSignals() override { return &m_viewSignals; }
 
 protected:

@@ -77,8 +77,22 @@ void GeneralSettingsForm::setupUi()
         placeWidget<QRadioButton>(this, "disableNotificationsRadioButton", QRect(448, 302, 200, 24));
     m_showErrorsCheckBox =
         placeWidget<QCheckBox>(this, "showErrorsCheckBox", QRect(448, 338, 340, 24));
+    // Beside the update choices: the desktop's default program for torrents.
+    m_handlerCaptionLabel =
+        placeWidget<QLabel>(this, "handlerCaptionLabel", QRect(440, 92, 360, 22));
+    m_defaultHandlerCheckBox =
+        placeWidget<QCheckBox>(this, "defaultHandlerCheckBox", QRect(448, 122, 352, 24));
+    m_handlerNoteLabel = placeWidget<QLabel>(this, "handlerNoteLabel", QRect(472, 148, 328, 18));
+    m_handlerProblemLabel =
+        placeWidget<QLabel>(this, "handlerProblemLabel", QRect(472, 170, 328, 40));
+    m_handlerProblemLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_handlerProblemLabel->setWordWrap(true);
+    // What the desktop's tool said may hold anything.
+    m_handlerProblemLabel->setTextFormat(Qt::PlainText);
+    m_handlerProblemLabel->hide();
 
-    for (QLabel* caption : {m_autoUpdateCaptionLabel, m_startupCaptionLabel, m_trayCaptionLabel})
+    for (QLabel* caption : {m_autoUpdateCaptionLabel, m_startupCaptionLabel, m_trayCaptionLabel,
+                            m_handlerCaptionLabel})
         caption->setTextFormat(Qt::RichText);
     m_currentVersionLabel->setTextFormat(Qt::RichText);
 
@@ -111,6 +125,9 @@ void GeneralSettingsForm::setupUi()
 
     connect(m_checkUpdatesButton, &QPushButton::clicked, &m_viewSignals,
             &MvpCore::GeneralSettingsViewSignals::updateActionTriggered);
+    // Only the user's clicks: the presenter's own setting of the box announces nothing.
+    connect(m_defaultHandlerCheckBox, &QCheckBox::clicked, &m_viewSignals,
+            &MvpCore::GeneralSettingsViewSignals::defaultTorrentHandlerToggled);
 }
 
 void GeneralSettingsForm::retranslateUi()
@@ -129,6 +146,11 @@ void GeneralSettingsForm::retranslateUi()
     m_enableNotificationsRadioButton->setText(tr("Enable"));
     m_disableNotificationsRadioButton->setText(tr("Disable"));
     m_showErrorsCheckBox->setText(tr("Show connection error messages"));
+    m_handlerCaptionLabel->setText(tr("<b>Torrent Files and Magnet Links</b>"));
+    m_defaultHandlerCheckBox->setText(tr("Open magnet links and torrent files with Corvalis"));
+    m_handlerNoteLabel->setText(tr("Your browser and file manager then hand them to Corvalis."));
+    m_defaultHandlerCheckBox->setToolTip(
+        tr("Turned off again, the programs that opened them before open them again."));
     showVersion();
     if (m_lastUpdateSet)
         showLastUpdate();
@@ -195,6 +217,18 @@ bool GeneralSettingsForm::silentStart() const
 void GeneralSettingsForm::setSilentStart(bool silent)
 {
     m_silentStartCheckBox->setChecked(silent);
+}
+
+void GeneralSettingsForm::setDefaultTorrentHandler(bool on, const QString& problem)
+{
+    m_defaultHandlerCheckBox->setChecked(on);
+    m_handlerProblemLabel->setText(problem);
+    m_handlerProblemLabel->setVisible(!problem.isEmpty());
+}
+
+void GeneralSettingsForm::setDefaultTorrentHandlerBusy(bool busy)
+{
+    m_defaultHandlerCheckBox->setEnabled(!busy);
 }
 
 } // namespace MvpGui

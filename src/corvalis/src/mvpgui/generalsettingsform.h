@@ -15,7 +15,7 @@ class QRadioButton;
 namespace MvpGui {
 
 // The General Settings page: the program's version and last version check, the update
-// mode and the silent launch. The start-up and notification choices shown here are only
+// mode, the silent launch, and whether the desktop opens torrents with Corvalis. The start-up and notification choices shown here are only
 // the page's own (they are edited for real on the Connection Settings page).
 class GeneralSettingsForm : public QWidget, public MvpCore::IGeneralSettingsView
 {
@@ -31,6 +31,8 @@ public:
     void setUpdateMode(MvpCore::GeneralSettingsModel::UpdateMode mode) override;
     bool silentStart() const override;
     void setSilentStart(bool silent) override;
+    void setDefaultTorrentHandler(bool on, const QString& problem) override;
+    void setDefaultTorrentHandlerBusy(bool busy) override;
 
     MvpCore::GeneralSettingsViewSignals* viewSignals() override { return &m_viewSignals; }
 
@@ -60,6 +62,10 @@ private:
     QRadioButton* m_enableNotificationsRadioButton = nullptr;
     QRadioButton* m_disableNotificationsRadioButton = nullptr;
     QCheckBox* m_showErrorsCheckBox = nullptr;
+    QLabel* m_handlerCaptionLabel = nullptr;
+    QCheckBox* m_defaultHandlerCheckBox = nullptr;
+    QLabel* m_handlerNoteLabel = nullptr;
+    QLabel* m_handlerProblemLabel = nullptr;
     // Update mode -> its radio button, by button id.
     QButtonGroup* m_updateButtons = nullptr;
 

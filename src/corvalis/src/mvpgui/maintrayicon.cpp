@@ -22,17 +22,27 @@ QString literalMenuText(QString text)
     return text;
 }
 
+Sys::DesktopNotifications::Urgency urgencyOf(QSystemTrayIcon::MessageIcon icon)
+{
+    return icon == QSystemTrayIcon::Critical ? Sys::DesktopNotifications::Urgency::Critical
+                                             : Sys::DesktopNotifications::Urgency::Normal;
+}
+
 } // namespace
 
 MainTrayIcon::MainTrayIcon(QObject* parent)
     : QSystemTrayIcon(parent)
     , m_menu(std::make_unique<QMenu>())
+    // The icon's name in the desktop's theme, and the desktop entry, as installed.
+    , m_notifications(QStringLiteral("Corvalis"), QStringLiteral("corvalis"), QStringLiteral("corvalis"))
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     m_connectAction = addAction(m_menu.get(), "connectAction", &MainTrayIcon::connectTriggered);
     m_disconnectAction = addAction(m_menu.get(), "disconnectAction", &MainTrayIcon::disconnectTriggered);
     m_menu->addSeparator();
     m_settingsAction = addAction(m_menu.get(), "settingsAction", &MainTrayIcon::settingsTriggered);
+    m_generalSettingsAction = addAction(m_menu.get(), "generalSettingsAction",
+                                        &MainTrayIcon::generalSettingsTriggered);
     m_connectionPoints = m_menu->addMenu(QString());
     m_connectionPoints->setObjectName(QStringLiteral("connectionPointMenu"));
     m_accountAction = addAction(m_menu.get(), "accountAction", &MainTrayIcon::accountTriggered);
@@ -52,6 +62,35 @@ MainTrayIcon::MainTrayIcon(QObject* parent)
     m_pictures.insert(ConnectionTone::Alarm, QIcon(QStringLiteral(":/trayicons/alarm_icon.png")));
     setIcon(m_pictures.value(m_tone));
     setConnectionActionsEnabled(false, false);
+
+    connect(&m_notifications, &Sys::DesktopNotifications::activated, this,
+            &MainTrayIcon::noticeClicked);
+    connect(&m_notifications, &Sys::DesktopNotifications::undelivered, this,
+            [this](int kind, const QString& title, const QString& text,
+                   Sys::DesktopNotifications::Urgency urgency, int durationMs) {
+                showBalloon(kind, title, text,
+                            urgency == Sys::DesktopNotifications::Urgency::Critical ? Critical
+                                                                                     : Information,
+                            durationMs);
+            });
+    connect(this, &QSystemTrayIcon::messageClicked, this, [this] {
+        if (m_balloonKind >= 0)
+            emit noticeClicked(m_balloonKind);
+    });
+}
+
+void MainTrayIcon::showNotice(int kind, const QString& title, const QString& text,
+                              MessageIcon icon, int durationMs)
+{
+    if (!m_notifications.notify(kind, title, text, urgencyOf(icon), durationMs))
+        showBalloon(kind, title, text, icon, durationMs);
+}
+
+void MainTrayIcon::showBalloon(int kind, const QString& title, const QString& text,
+                               MessageIcon icon, int durationMs)
+{
+    m_balloonKind = kind;
+    showMessage(title, text, icon, durationMs);
 }
 
 MainTrayIcon::~MainTrayIcon() = default;
@@ -70,6 +109,7 @@ void MainTrayIcon::retranslate()
     m_connectAction->setText(windowText("Connect"));
     m_disconnectAction->setText(windowText("Disconnect"));
     m_settingsAction->setText(windowText("Settings"));
+    m_generalSettingsAction->setText(windowText("General settings"));
     m_connectionPoints->setTitle(windowText("Co&nnection Point"));
     m_accountAction->setText(windowText("My account"));
     m_help->setTitle(windowText("Help"));

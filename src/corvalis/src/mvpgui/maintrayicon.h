@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mvpgui/connectiontone.h"
+#include "sys/desktopnotifications.h"
 
 #include <QIcon>
 #include <QMap>
@@ -14,10 +15,10 @@ class QMenu;
 namespace MvpGui {
 
 // The program's icon in the system tray: one picture per tone of the connection's state, and
-// its menu, in this order: Connect, Disconnect, a separator, Settings, "Co&nnection Point"
-// (the servers, filled by the main presenter), My account, a separator, Help (FAQ, Visit
-// support page), About, Exit. The menu's actions are only announced; the main window decides
-// what they do and when Connect and Disconnect may be chosen.
+// its menu, in this order: Connect, Disconnect, a separator, Settings, General settings,
+// "Co&nnection Point" (the servers, filled by the main presenter), My account, a separator,
+// Help (FAQ, Visit support page), About, Exit. The menu's actions are only announced; the main
+// window decides what they do and when Connect and Disconnect may be chosen.
 class MainTrayIcon : public QSystemTrayIcon
 {
     Q_OBJECT
@@ -41,17 +42,28 @@ public:
     // Sets the menu's texts in the current language.
     void retranslate();
 
+    // Shows a message of `kind` (the caller's number): through the desktop's notification
+    // service where one runs, with the program's name and icon, replacing the last message of
+    // the same kind; otherwise, and when the service does not take it, in Qt's own balloon
+    // at the icon. A click on it is announced with its kind.
+    void showNotice(int kind, const QString& title, const QString& text, MessageIcon icon,
+                    int durationMs);
+
 signals:
     void connectTriggered();
     void disconnectTriggered();
     void settingsTriggered();
+    void generalSettingsTriggered();
     void accountTriggered();
     void aboutTriggered();
     void exitTriggered();
     void faqTriggered();
     void supportPageTriggered();
+    void noticeClicked(int kind);
 
 private:
+    void showBalloon(int kind, const QString& title, const QString& text, MessageIcon icon,
+                     int durationMs);
     QAction* addAction(QMenu* menu, const char* objectName, void (MainTrayIcon::*signal)());
 
     // A menu has no parent to belong to here: the tray icon is no widget.
@@ -61,6 +73,7 @@ private:
     QAction* m_connectAction = nullptr;
     QAction* m_disconnectAction = nullptr;
     QAction* m_settingsAction = nullptr;
+    QAction* m_generalSettingsAction = nullptr;
     QAction* m_accountAction = nullptr;
     QAction* m_faqAction = nullptr;
     QAction* m_supportAction = nullptr;
@@ -68,6 +81,9 @@ private:
     QAction* m_exitAction = nullptr;
     QMap<ConnectionTone, QIcon> m_pictures;
     ConnectionTone m_tone = ConnectionTone::Unprotected;
+    Sys::DesktopNotifications m_notifications;
+    // The kind of the message the balloon shows, for its click.
+    int m_balloonKind = -1;
 };
 
 } // namespace MvpGui

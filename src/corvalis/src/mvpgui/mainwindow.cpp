@@ -13,7 +13,9 @@
 #include "mvpgui/maintrayicon.h"
 #include "mvpgui/statuspill.h"
 #include "mvpgui/statisticsform.h"
+#include "mvpgui/torrentmimedata.h"
 #include "torrent/client/clienttype.h"
+#include "torrent/client/clientkind.h"
 #include "util/graphics/graphics.h"
 
 #include <QAction>
@@ -21,8 +23,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 
 namespace MvpGui {
@@ -45,6 +53,9 @@ enum PageIndex {
     StatisticsIndex = 3,
     HelpIndex = 4,
 };
+
+// The message icons there are (NoIcon to Critical): a message's kind counts in them.
+constexpr int MessageIconCount = 4;
 
 } // namespace
 
@@ -113,6 +124,8 @@ MainWindow::MainWindow(const Dependencies& dependencies, QWidget* parent)
 
     // The tray.
     setupTray();
+    setupShortcuts();
+    setupDrops();
 
     // Closing the window only hides it in the tray, except when the application ends: then
     // it must close, or the application cannot end while the window is shown.
@@ -174,6 +187,7 @@ void MainWindow::setupTray()
     connect(m_tray, &MainTrayIcon::disconnectTriggered, &m_viewSignals,
             &MvpCore::MainViewSignals::disconnectTriggered);
     connect(m_tray, &MainTrayIcon::settingsTriggered, this, &MainWindow::openSettingsDialog);
+    connect(m_tray, &MainTrayIcon::generalSettingsTriggered, this, &MainWindow::openGeneralSettings);
     connect(m_tray, &MainTrayIcon::accountTriggered, this, &MainWindow::openStatisticsDialog);
     connect(m_tray, &MainTrayIcon::aboutTriggered, this, &MainWindow::openAboutDialog);
     connect(m_tray, &MainTrayIcon::exitTriggered, this, &MainWindow::quitWithAsk);
@@ -183,7 +197,29 @@ void MainWindow::setupTray()
             &MvpCore::HelpViewSignals::supportLinkActivated);
     setConnectionState(MvpCore::ConnectionState());
     connect(m_tray, &QSystemTrayIcon::activated, this, &MainWindow::processTrayIconActivating);
+    connect(m_tray, &MainTrayIcon::noticeClicked, this, &MainWindow::openNotice);
     m_tray->show();
+}
+
+void MainWindow::setupShortcuts()
+{
+    // The desktop's usual key for a program's preferences, where the window has the focus.
+    auto* preferences = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    preferences->setObjectName(QStringLiteral("generalSettingsShortcut"));
+    connect(preferences, &QShortcut::activated, this, &MainWindow::openGeneralSettings);
+}
+
+void MainWindow::setupDrops()
+{
+    setAcceptDrops(true);
+    m_dropHint = new QLabel(tr("Drop torrent files or magnet links to add them"), this);
+    m_dropHint->setObjectName(QStringLiteral("dropHint"));
+    m_dropHint->setAlignment(Qt::AlignCenter);
+    m_dropHint->setWordWrap(true);
+    m_dropHint->setGeometry(rect());
+    // The drop goes to the window under it; the hint only shows where it lands.
+    m_dropHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dropHint->hide();
 }
 
 // The account -------------------------------------------------------------------------------------
@@ -287,10 +323,9 @@ MvpCore::IHelpView* MainWindow::helpView()
 
 void MainWindow::on_comboBox_currentIndexChanged(int index)
 {
-    const int client = m_deps.appSettings->clientParams().selectedClient;
-    if (index != 0
-        && (client == Torrent::Client::UTorrentClient
-            || client == Torrent::Client::BitTorrentClient)) {
+    const Torrent::Client::ClientKind* client =
+        Torrent::Client::ClientKind::of(m_deps.appSettings->clientParams().selectedClient);
+    if (index != 0 && client && !client->usesTunnel()) {
         m_deps.dialogs->warning(
             &m_viewSignals, QString(),
             tr("Because of the Mac OS limitations you can't use a high level of encryption with "
@@ -317,11 +352,22 @@ void MainWindow::setAppName(const QString& name)
 }
 
 void MainWindow::showTrayMessage(const QString& title, const QString& text, MessageIcon icon,
-                                 int durationMs)
+                                 int durationMs, Inlay concerns)
 {
     // The log keeps what the user was told, also when the desktop shows it only for a moment.
     qDebug().noquote() << QStringLiteral("Tray message: %1: %2").arg(title, text);
-    m_tray->showMessage(title, text, QSystemTrayIcon::MessageIcon(icon), durationMs);
+    // One kind per page and icon: a newer message about the connection replaces the older
+    // one, an error stays beside it.
+    const int kind = int(concerns) * MessageIconCount + int(icon);
+    m_tray->showNotice(kind, title, text, QSystemTrayIcon::MessageIcon(icon), durationMs);
+}
+
+void MainWindow::openNotice(int kind)
+{
+    const int page = kind / MessageIconCount;
+    if (m_inlayButtons.contains(Inlay(page)) && m_inlayButtons.value(Inlay(page))->isEnabled())
+        setCurrentInlay(Inlay(page));
+    show();
 }
 
 void MainWindow::setStatus(HollowwayAdapter::Status status)
@@ -417,6 +463,23 @@ void MainWindow::openSettingsDialog()
     showInlay(ConnectionInlay);
 }
 
+void MainWindow::openGeneralSettings()
+{
+    // Only with an account, as every page; the login form stays otherwise.
+    if (accountComplete()) {
+        // No selector stands for this page: none is shown as chosen.
+        for (QAbstractButton* button : m_selectorPages.keys()) {
+            if (!button->isChecked())
+                continue;
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(true);
+        }
+        ui.inlayStackedWidget->setCurrentIndex(GeneralSettingsIndex);
+    }
+    show();
+}
+
 void MainWindow::openStatisticsDialog()
 {
     showInlay(StatisticsInlay);
@@ -435,6 +498,43 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (TorrentMimeData::torrentItems(event->mimeData()).isEmpty())
+        return; // ignored: the pointer shows that nothing would be taken
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    m_dropHint->raise();
+    m_dropHint->show();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_dropHint->hide();
+    QWidget::dragLeaveEvent(event);
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    m_dropHint->hide();
+    const QStringList items = TorrentMimeData::torrentItems(event->mimeData());
+    if (items.isEmpty())
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    qDebug().noquote() << "Dropped on the window:" << items.join(QLatin1String("; "));
+    // After the drop has finished: the source waits for its answer, and adding may ask the
+    // user for a folder in a modal dialog.
+    QMetaObject::invokeMethod(
+        this, [this, items] { emit m_viewSignals.torrentsDropped(items); }, Qt::QueuedConnection);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -12,7 +12,12 @@
 
 class QAbstractButton;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QEvent;
+class QLabel;
 
 namespace Core {
 class ApplicationSettings;
@@ -77,7 +82,7 @@ public:
     void setAskBeforeQuit(bool ask) override;
     void setAppName(const QString& name) override;
     void showTrayMessage(const QString& title, const QString& text, MessageIcon icon,
-                         int durationMs) override;
+                         int durationMs, Inlay concerns) override;
     void setStatus(HollowwayAdapter::Status status) override;
     void setEncryptionLevel(int level) override;
     void setConnectionState(const MvpCore::ConnectionState& state) override;
@@ -98,6 +103,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Torrent files and magnet links dropped anywhere on the window (the torrents table
+    // included) are handed to the presenters.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -105,9 +116,13 @@ private slots:
     void processSelectorButtonToggling(bool checked);
     void processTrayIconActivating(QSystemTrayIcon::ActivationReason reason);
     void openSettingsDialog();
+    // The General Settings page, which has no selector of its own.
+    void openGeneralSettings();
     void openStatisticsDialog();
     void openAboutDialog();
     void quitWithAsk();
+    // A click on a tray message: the window opens on the page the message concerns.
+    void openNotice(int kind);
     void processUserSettings();
     void on_comboBox_currentIndexChanged(int index);
 
@@ -115,6 +130,8 @@ private:
     void createPages();
     void setupSelectors();
     void setupTray();
+    void setupShortcuts();
+    void setupDrops();
     void showAccountState(bool complete);
     bool accountComplete() const;
     void showInlay(Inlay inlay);
@@ -132,6 +149,8 @@ private:
     HelpForm* m_helpPage = nullptr;
     LoginForm* m_loginForm = nullptr;
     MainTrayIcon* m_tray = nullptr;
+    // Covers the window while torrents are dragged over it.
+    QLabel* m_dropHint = nullptr;
 
     // Selector button -> page index; inlay -> selector button.
     QMap<QAbstractButton*, int> m_selectorPages;

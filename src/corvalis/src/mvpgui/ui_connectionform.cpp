@@ -73,9 +73,6 @@ void Ui_ConnectionForm::setupUi(QWidget* form)
     // Children of the other group box, so they exclude each other and not the server buttons.
     builtinClientButton = create<QRadioButton>(clientGroupBox, "builtinClientButton");
     recommendedClientLabel = create<QLabel>(clientGroupBox, "recommendedClientLabel");
-    uTorrentButton = create<QRadioButton>(clientGroupBox, "uTorrentButton");
-    vuzeButton = create<QRadioButton>(clientGroupBox, "vuzeButton");
-    bitTorrentButton = create<QRadioButton>(clientGroupBox, "bitTorrentButton");
 
     auto* clients = new QVBoxLayout(clientGroupBox);
     clients->setContentsMargins(0, 0, 0, 0);
@@ -84,12 +81,13 @@ void Ui_ConnectionForm::setupUi(QWidget* form)
     clients->addSpacing(4);
     clients->addWidget(builtinClientButton);
     clients->addLayout(leftRow({recommendedClientLabel}, OptionIndent));
-    clients->addWidget(uTorrentButton);
-    clients->addWidget(vuzeButton);
-    clients->addWidget(bitTorrentButton);
+    clientButtons.create(clientGroupBox, clients);
 
     notificationsCheckBox = create<QCheckBox>(form, "notificationsCheckBox");
     launchCheckBox = create<QCheckBox>(form, "launchCheckBox");
+    swarmAddressLabel = create<QLabel>(form, "swarmAddressLabel");
+    swarmAddressLabel->setWordWrap(true);
+    swarmAddressLabel->hide();
     cancelButton = create<QPushButton>(form, "cancelButton");
     applyButton = create<QPushButton>(form, "applyButton");
     applyButton->setDefault(true);
@@ -106,6 +104,8 @@ void Ui_ConnectionForm::setupUi(QWidget* form)
     side->addSpacing(8);
     side->addWidget(notificationsCheckBox);
     side->addWidget(launchCheckBox);
+    side->addSpacing(8);
+    side->addWidget(swarmAddressLabel);
     side->addStretch();
     side->addLayout(buttons);
 
@@ -136,9 +136,6 @@ void Ui_ConnectionForm::retranslateUi(QWidget* form)
                                 "and you will be able to download anonymously and securely."));
     builtinClientButton->setText(tr("Built-in torrent client"));
     recommendedClientLabel->setText(tr("(recommended)"));
-    uTorrentButton->setText(tr("uTorrent"));
-    vuzeButton->setText(tr("Vuze"));
-    bitTorrentButton->setText(tr("BitTorrent"));
     applyButton->setText(tr("Apply"));
     cancelButton->setText(tr("Cancel"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mvpgui/clientbuttons.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -29,12 +31,12 @@ public:
     QLabel* clientHintLabel = nullptr;
     QRadioButton* builtinClientButton = nullptr;
     QLabel* recommendedClientLabel = nullptr;
-    QRadioButton* uTorrentButton = nullptr;
-    QRadioButton* vuzeButton = nullptr;
-    QRadioButton* bitTorrentButton = nullptr;
+    ClientButtons clientButtons; // one per external client
 
     QCheckBox* notificationsCheckBox = nullptr;
     QCheckBox* launchCheckBox = nullptr;
+    // Where the swarm sees the user; hidden while not known.
+    QLabel* swarmAddressLabel = nullptr;
     QPushButton* cancelButton = nullptr;
     QPushButton* applyButton = nullptr;
 

@@ -28,14 +28,11 @@ void Ui_WizardPage1::setupUi(QWidget* page)
     groupBox = new QGroupBox(page);
     groupBox->setObjectName(QStringLiteral("groupBox"));
 
-    // All four buttons are children of the group box, so they exclude each other.
+    // All the buttons are children of the group box, so they exclude each other.
     qvClientButton = addClientButton(groupBox, "qvClientButton");
     qvClientButton->setChecked(true);
     recommendedLabel = new QLabel(groupBox);
     recommendedLabel->setObjectName(QStringLiteral("recommendedLabel"));
-    uTorrentButton = addClientButton(groupBox, "uTorrentButton");
-    vuzeButton = addClientButton(groupBox, "vuzeButton");
-    bitTorrentButton = addClientButton(groupBox, "bitTorrentButton");
 
     auto* builtinRow = new QHBoxLayout;
     builtinRow->setSpacing(0);
@@ -48,9 +45,7 @@ void Ui_WizardPage1::setupUi(QWidget* page)
     choices->setContentsMargins(16, 24, 16, 12);
     choices->setSpacing(10);
     choices->addLayout(builtinRow);
-    choices->addWidget(uTorrentButton);
-    choices->addWidget(vuzeButton);
-    choices->addWidget(bitTorrentButton);
+    clientButtons.create(groupBox, choices);
 
     nextButton = new QPushButton(page);
     nextButton->setObjectName(QStringLiteral("nextButton"));
@@ -78,9 +73,6 @@ void Ui_WizardPage1::retranslateUi(QWidget* /*page*/)
     groupBox->setTitle(tr("Please link a torrent client to Corvalis to start your secure downloads"));
     qvClientButton->setText(tr("Built-in torrent client"));
     recommendedLabel->setText(tr(" (recommended)"));
-    uTorrentButton->setText(tr("uTorrent"));
-    vuzeButton->setText(tr("Vuze"));
-    bitTorrentButton->setText(tr("BitTorrent"));
     nextButton->setText(tr("Continue"));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mvpgui/clientbuttons.h"
+
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -15,9 +17,7 @@ public:
     QGroupBox* groupBox = nullptr;
     QRadioButton* qvClientButton = nullptr;
     QLabel* recommendedLabel = nullptr;
-    QRadioButton* uTorrentButton = nullptr;
-    QRadioButton* vuzeButton = nullptr;
-    QRadioButton* bitTorrentButton = nullptr;
+    ClientButtons clientButtons; // one per external client
     QPushButton* nextButton = nullptr;
 
     void setupUi(QWidget* page);

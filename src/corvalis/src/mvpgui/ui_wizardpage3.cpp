@@ -1,5 +1,7 @@
 #include "mvpgui/ui_wizardpage3.h"
 
+#include "torrent/client/clientkind.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,10 +13,11 @@ namespace MvpGui {
 
 namespace {
 
-QWidget* addLogo(QWidget* page, const char* name)
+QWidget* addLogo(QWidget* page, const QString& name)
 {
     auto* logo = new QWidget(page);
-    logo->setObjectName(QString::fromLatin1(name));
+    logo->setObjectName(name);
+    logo->setProperty("clientLogo", true);
     logo->setFixedSize(240, 80);
     // A plain widget paints its style-sheet background (the logo) only when asked to.
     logo->setAttribute(Qt::WA_StyledBackground);
@@ -71,15 +74,16 @@ void Ui_WizardPage3::setupUi(QWidget* page)
 {
     page->setObjectName(QStringLiteral("WizardPage3"));
 
-    utorrent = addLogo(page, "utorrent");
-    vuze = addLogo(page, "vuze");
-    bittorrent = addLogo(page, "bittorrent");
-    bitcomet = addLogo(page, "bitcomet");
-    auto* logos = new QHBoxLayout;
-    logos->addStretch();
-    for (QWidget* logo : {utorrent, vuze, bittorrent, bitcomet})
-        logos->addWidget(logo);
-    logos->addStretch();
+    auto* logoRow = new QHBoxLayout;
+    logoRow->addStretch();
+    for (const Torrent::Client::ClientKind* kind : Torrent::Client::ClientKind::all()) {
+        QWidget* logo = addLogo(page, kind->key());
+        logos.insert(kind->type(), logo);
+        logoRow->addWidget(logo);
+    }
+    bitcomet = addLogo(page, QStringLiteral("bitcomet"));
+    logoRow->addWidget(bitcomet);
+    logoRow->addStretch();
 
     clientLabel = addCentredLabel(page, "clientLabel");
     // The text is built by the page from the client's name, never from outside input.
@@ -101,7 +105,7 @@ void Ui_WizardPage3::setupUi(QWidget* page)
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(60, 40, 60, 30);
     layout->setSpacing(18);
-    layout->addLayout(logos);
+    layout->addLayout(logoRow);
     layout->addWidget(clientLabel);
     layout->addLayout(centred(launchClientButton));
     layout->addWidget(wizardButtons, 1);

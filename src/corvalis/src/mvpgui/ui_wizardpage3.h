@@ -1,5 +1,9 @@
 #pragma once
 
+#include "torrent/client/clienttype.h"
+
+#include <QMap>
+
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -11,10 +15,9 @@ namespace MvpGui {
 class Ui_WizardPage3
 {
 public:
-    // One logo place per client; the style sheet gives each its picture.
-    QWidget* utorrent = nullptr;
-    QWidget* vuze = nullptr;
-    QWidget* bittorrent = nullptr;
+    // One logo place per external client, named after it in lower case ("qbittorrent"), and
+    // "bitcomet", which no client of ours has; the style sheet gives each its picture.
+    QMap<Torrent::Client::ClientType, QWidget*> logos;
     QWidget* bitcomet = nullptr;
     QLabel* clientLabel = nullptr;
     QPushButton* launchClientButton = nullptr;

@@ -22,26 +22,12 @@ WizardPage1::~WizardPage1() = default;
 
 QRadioButton* WizardPage1::clientButton(ClientType type) const
 {
-    switch (type) {
-    case Torrent::Client::UTorrentClient:
-        return ui.uTorrentButton;
-    case Torrent::Client::BitTorrentClient:
-        return ui.bitTorrentButton;
-    case Torrent::Client::VuzeClient:
-        return ui.vuzeButton;
-    case Torrent::Client::UndefinedClient:
-        break;
-    }
-    return nullptr;
+    return ui.clientButtons.button(type);
 }
 
 ClientType WizardPage1::checkedClient() const
 {
-    for (ClientType type : Torrent::Client::ClientTypeArray) {
-        if (clientButton(type)->isChecked())
-            return type;
-    }
-    return Torrent::Client::UndefinedClient;
+    return ui.clientButtons.checked();
 }
 
 void WizardPage1::changeEvent(QEvent* event)

@@ -29,9 +29,8 @@ WizardPage3::~WizardPage3() = default;
 void WizardPage3::setClientName(ClientType type)
 {
     m_client = type;
-    ui.utorrent->setVisible(type == Torrent::Client::UTorrentClient);
-    ui.vuze->setVisible(type == Torrent::Client::VuzeClient);
-    ui.bittorrent->setVisible(type == Torrent::Client::BitTorrentClient);
+    for (auto it = ui.logos.cbegin(); it != ui.logos.cend(); ++it)
+        it.value()->setVisible(it.key() == type);
     ui.bitcomet->setVisible(false); // no client type of ours has this logo
 
     const QString name = Torrent::Client::clientNameString(type);

@@ -11,13 +11,25 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace Sys {
 
 namespace {
 
 constexpr int PollIntervalMs = 20;
+
+QString signalName(ProcessProber::Signal signal)
+{
+    switch (signal) {
+    case ProcessProber::Signal::Interrupt: return QStringLiteral("interrupt");
+    case ProcessProber::Signal::Terminate: return QStringLiteral("termination");
+    case ProcessProber::Signal::Kill: return QStringLiteral("kill");
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -110,29 +122,83 @@ bool ProcessProber::parseListing(const QByteArray& output)
 
 bool ProcessProber::terminateByPid(int pid)
 {
-    // 0 and negative ids would signal whole process groups, or every process.
-    if (pid <= 0) {
-        setError(5, QStringLiteral("Invalid process id %1").arg(pid));
+    return endProcess(pid, Signal::Interrupt);
+}
+
+bool ProcessProber::endProcess(int pid, Signal signal)
+{
+    if (!sendSignal(pid, signal))
         return false;
-    }
-    if (::kill(pid, SIGINT) != 0) {
-        setError(5, QStringLiteral("Unable to send the interrupt signal to process %1: %2")
-                        .arg(pid)
-                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        return false;
-    }
     QElapsedTimer timer;
     timer.start();
     while (isRunning(pid)) {
         if (timer.elapsed() >= m_terminateWaitMs) {
-            setError(6, QStringLiteral("Process %1 did not end within %2 ms of the interrupt signal")
+            setError(6, QStringLiteral("Process %1 did not end within %2 ms of the %3 signal")
                             .arg(pid)
-                            .arg(m_terminateWaitMs));
+                            .arg(m_terminateWaitMs)
+                            .arg(signalName(signal)));
             return false;
         }
         QThread::msleep(PollIntervalMs);
     }
     return true;
+}
+
+bool ProcessProber::sendSignal(int pid, Signal signal)
+{
+    if (pid <= 0) {
+        setError(5, QStringLiteral("Invalid process id %1").arg(pid));
+        return false;
+    }
+    const int number = signal == Signal::Interrupt ? SIGINT : signal == Signal::Terminate ? SIGTERM : SIGKILL;
+    if (::kill(pid, number) != 0) {
+        setError(5, QStringLiteral("Unable to send the %1 signal to process %2: %3")
+                        .arg(signalName(signal))
+                        .arg(pid)
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    return true;
+}
+
+bool ProcessProber::belongsToThisUser(int pid)
+{
+    struct stat info;
+    if (::stat(QByteArray("/proc/" + QByteArray::number(pid)).constData(), &info) != 0)
+        return ::kill(pid, 0) == 0; // where the process file system is missing: ours if we may signal it
+    return info.st_uid == ::getuid();
+}
+
+QString ProcessProber::configHomeOf(int pid)
+{
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray home;
+    QByteArray configHome;
+    for (const QByteArray& entry : file.readAll().split('\0')) {
+        if (entry.startsWith("HOME="))
+            home = entry.mid(5);
+        else if (entry.startsWith("XDG_CONFIG_HOME="))
+            configHome = entry.mid(16);
+    }
+    // As the XDG rules have it: a relative XDG_CONFIG_HOME counts as unset.
+    if (configHome.startsWith('/'))
+        return QFile::decodeName(configHome);
+    return home.isEmpty() ? QString() : QFile::decodeName(home) + QStringLiteral("/.config");
+}
+
+bool ProcessProber::sharesNetwork(int pid)
+{
+    // The links read "net:[INODE]", one inode per namespace.
+    const auto target = [](const QByteArray& link) {
+        char buffer[64];
+        const ssize_t size = ::readlink(link.constData(), buffer, sizeof buffer);
+        return size > 0 ? QByteArray(buffer, int(size)) : QByteArray();
+    };
+    const QByteArray own = target("/proc/self/ns/net");
+    const QByteArray other = target("/proc/" + QByteArray::number(pid) + "/ns/net");
+    return own.isEmpty() || other.isEmpty() || own == other;
 }
 
 bool ProcessProber::isRunning(int pid)

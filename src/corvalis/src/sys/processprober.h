@@ -18,6 +18,23 @@ public:
     // process that ignores the signal gives false (error 6) instead of a hang.
     bool terminateByPid(int pid) override;
 
+    enum class Signal { Interrupt, Terminate, Kill };
+    // terminateByPid() with another signal.
+    bool endProcess(int pid, Signal signal);
+    // Sends the signal and returns at once; true when it was delivered.
+    bool sendSignal(int pid, Signal signal);
+    // Whether a process of that id is running (an ended child that is not reaped yet is not).
+    static bool isRunning(int pid);
+    // Whether the process belongs to the user that runs this program.
+    static bool belongsToThisUser(int pid);
+    // The configuration folder (XDG) that the process's environment names, where it can be
+    // read: a program started with another home keeps its settings elsewhere. Empty when the
+    // environment cannot be read.
+    static QString configHomeOf(int pid);
+    // Whether the process uses the same network as this program (its network namespace,
+    // where the system has them); a process that cannot be looked at counts as sharing it.
+    static bool sharesNetwork(int pid);
+
     // The command text under which the listing command shows itself.
     static QString listingCommandText();
     // Rebuilds the list from the output of the listing command.
@@ -32,8 +49,6 @@ public:
     bool readListing(QProcess& ps);
 
 private:
-    static bool isRunning(int pid);
-
     int m_terminateWaitMs;
 };
 

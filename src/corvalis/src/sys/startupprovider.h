@@ -4,10 +4,15 @@
 
 namespace Sys {
 
-// Registers the application to start (hidden) when the user logs in.
+// Registers the application to start (hidden) when the user logs in. An entry counts as the
+// application's when it starts the application's path, whatever its arguments.
 class StartupProvider
 {
 public:
+    // The option of the program's command line with which the login item starts it: in the
+    // tray, without its window.
+    static constexpr char hiddenStartOption[] = "--hidden";
+
     StartupProvider(const QString& appName, const QString& appPath);
 
     bool isAppRegistered(bool* ok = nullptr) const;

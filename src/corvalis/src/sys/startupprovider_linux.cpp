@@ -18,10 +18,38 @@ QString autostartDir()
            + QStringLiteral("/autostart");
 }
 
+// A value of the key-file format with its escapes (\s \n \t \r \\) undone; an unknown
+// escape stays as it stands.
+QString keyFileValue(const QString& raw)
+{
+    QString value;
+    for (int i = 0; i < raw.size(); ++i) {
+        const QChar c = raw.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == raw.size()) {
+            value += c;
+            continue;
+        }
+        const QChar next = raw.at(++i);
+        if (next == QLatin1Char('s'))
+            value += QLatin1Char(' ');
+        else if (next == QLatin1Char('n'))
+            value += QLatin1Char('\n');
+        else if (next == QLatin1Char('t'))
+            value += QLatin1Char('\t');
+        else if (next == QLatin1Char('r'))
+            value += QLatin1Char('\r');
+        else if (next == QLatin1Char('\\'))
+            value += next;
+        else
+            value += c + QString(next);
+    }
+    return value;
+}
+
 // The program of an Exec value: its first argument, with the entry format's quoting undone.
 QString execProgram(const QString& exec)
 {
-    const QString text = exec.trimmed();
+    const QString text = keyFileValue(exec.trimmed()).replace(QLatin1String("%%"), QLatin1String("%"));
     if (!text.startsWith(QLatin1Char('"')))
         return text.section(QLatin1Char(' '), 0, 0);
     QString program;
@@ -59,16 +87,21 @@ QString entryExec(const QString& filePath)
     return QString();
 }
 
-QString quotedArgument(const QString& argument)
+// The Exec value that starts `program` with `argument`: the program quoted as the entry format
+// wants it (", `, $ and \ escaped, % doubled), then escaped once more as every value of a key
+// file is.
+QString execValue(const QString& program, const QString& argument)
 {
     QString quoted;
-    for (const QChar c : argument) {
+    for (const QChar c : program) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
             || c == QLatin1Char('\\'))
             quoted += QLatin1Char('\\');
         quoted += c;
     }
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(QLatin1Char('%'), QLatin1String("%%"));
+    const QString exec = QLatin1Char('"') + quoted + QLatin1String("\" ") + argument;
+    return QString(exec).replace(QLatin1Char('\\'), QLatin1String("\\\\"));
 }
 
 QStringList matchingEntries(const QString& appPath)
@@ -114,11 +147,11 @@ bool StartupProvider::registerApp()
     out << "[Desktop Entry]\n"
         << "Type=Application\n"
         << "Name=" << m_appName << "\n"
-        << "Exec=" << quotedArgument(m_appPath) << "\n"
+        // Started at login, the program stays in the tray: its own option says so, since the
+        // desktop tells a program nothing of the entry that started it.
+        << "Exec=" << execValue(m_appPath, QLatin1String(hiddenStartOption)) << "\n"
         << "Terminal=false\n"
-        << "X-GNOME-Autostart-enabled=true\n"
-        // Start in the tray, without showing the main window.
-        << "X-Corvalis-HideOnLaunch=true\n";
+        << "X-GNOME-Autostart-enabled=true\n";
     out.flush();
     return file.commit();
 }

@@ -193,6 +193,7 @@ void TestTorrentDownloads::restartRestoresTorrentsWithTheirSavePaths()
         }, 10000));
     }
     TorrentClient restarted(&proxy, &m_questions);
+    QSignalSpy finished(&restarted, &TorrentClient::torrentMessage);
     QVERIFY(startAllowed(restarted));
     for (const auto& [torrent, folder] : {std::pair{file, fileFolder}, std::pair{magnet, magnetFolder}}) {
         // Restored into the folder chosen before, and found complete there.
@@ -201,6 +202,9 @@ void TestTorrentDownloads::restartRestoresTorrentsWithTheirSavePaths()
         }, downloadTimeoutMs));
         QVERIFY(sameContent(torrent.contentPath, downloadedPath(folder, torrent)));
     }
+    // Complete before this start: nothing finished while this client watched.
+    QTest::qWait(1000);
+    QCOMPARE(finished.count(), 0);
 }
 
 // The Peers tab during a download from the real seeder, slowed so that it is caught in the act:

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace MvpCore {
@@ -111,8 +112,10 @@ void TorrentClient::run()
     QMetaObject::invokeMethod(this, [this, session] { adoptSession(session); }, Qt::QueuedConnection);
     std::vector<lt::alert*> alerts;
     while (m_running) {
-        if (!session->wait_for_alert(lt::microseconds(alertWaitMicroseconds)))
+        if (!session->wait_for_alert(lt::microseconds(alertWaitMicroseconds))) {
+            settleFirstSwarmAddress();
             continue;
+        }
         // The library frees the previous batch at the next fetch.
         session->pop_alerts(&alerts);
         bool changed = false;
@@ -120,6 +123,7 @@ void TorrentClient::run()
             changed = handleAlert(*session, alert) || changed;
         if (changed)
             emit statusesChanged();
+        reportSwarmAddresses(alerts);
     }
 }
 
@@ -538,8 +542,15 @@ bool TorrentClient::handleAlert(lt::session& session, lt::alert* alert)
         m_statuses.updateFigures(stats->counters(), stats->timestamp());
         return true;
     }
-    if (lt::alert_cast<lt::torrent_finished_alert>(alert)) {
-        emit torrentMessage(QString::fromStdString(alert->message()));
+    if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
+        // The engine also calls a torrent finished when it loads one found complete (every
+        // start's saved torrents): news only when it received data while the program watched.
+        try {
+            if (finished->handle.status({}).total_payload_download > 0)
+                emit torrentMessage(QString::fromStdString(alert->message()));
+        } catch (const std::exception&) {
+            // removed meanwhile: nobody is left to tell
+        }
     } else if (auto* removed = lt::alert_cast<lt::torrent_removed_alert>(alert)) {
         m_statuses.forget(removed->handle);
         return true;
@@ -565,6 +576,47 @@ bool TorrentClient::handleAlert(lt::session& session, lt::alert* alert)
         qWarning().noquote() << "Error:" << LoggedUrl::scrubbed(alert->message());
     }
     return false;
+}
+
+void TorrentClient::reportSwarmAddresses(const std::vector<lt::alert*>& alerts)
+{
+    for (lt::alert* alert : alerts) {
+        if (!m_firstSwarmAddress.isEmpty()) {
+            // The engine records a tracker's word on the address before it announces the answer
+            // that carried it, with at most the tracker's new id in between, all in one step:
+            // whatever comes next tells whose word it was.
+            if (lt::alert_cast<lt::trackerid_alert>(alert))
+                continue;
+            const bool byTracker = lt::alert_cast<lt::tracker_reply_alert>(alert) != nullptr;
+            emitSwarmAddress(std::exchange(m_firstSwarmAddress, QString()),
+                             byTracker ? SwarmAddressJudge::Source::Tracker : SwarmAddressJudge::Source::Peer);
+        }
+        const auto* external = lt::alert_cast<lt::external_ip_alert>(alert);
+        if (!external)
+            continue;
+        const QString address = QString::fromStdString(external->external_address.to_string());
+        // The engine takes the very first report it hears as its address; every later change
+        // needs a clear majority of distinct trackers and peers.
+        if (!m_swarmAddressKnown) {
+            m_swarmAddressKnown = true;
+            m_firstSwarmAddress = address;
+            continue;
+        }
+        emitSwarmAddress(address, SwarmAddressJudge::Source::Vote);
+    }
+}
+
+void TorrentClient::settleFirstSwarmAddress()
+{
+    // A quiet moment after the first report: no tracker's answer followed it.
+    if (!m_firstSwarmAddress.isEmpty())
+        emitSwarmAddress(std::exchange(m_firstSwarmAddress, QString()), SwarmAddressJudge::Source::Peer);
+}
+
+void TorrentClient::emitSwarmAddress(const QString& address, SwarmAddressJudge::Source source)
+{
+    qDebug().noquote() << "The swarm sees this machine at" << address << "-" << SwarmAddressJudge::sourceName(source);
+    emit swarmAddressReported(address, source);
 }
 
 void TorrentClient::handleRefusedAdd(const lt::add_torrent_alert& alert)

@@ -2,6 +2,7 @@
 
 #include "mvpcore/torrentclient/itorrentclientquestions.h"
 #include "mvpcore/torrentclient/itorrentproxyprovider.h"
+#include "mvpcore/torrentclient/swarmaddressjudge.h"
 #include "mvpcore/torrentclient/torrentstatusstore.h"
 
 #include <libtorrent/fwd.hpp>
@@ -110,6 +111,10 @@ signals:
     // or a statistics update arrived. Emitted on the worker thread, once per batch of the
     // session's notices, so the tables follow the engine without waiting for a timer.
     void statusesChanged();
+    // The address at which the swarm sees this machine changed in the engine's view: the
+    // first report the engine heard (a tracker's or one peer's), later the outcome of its
+    // vote over all of them. Emitted on the worker thread.
+    void swarmAddressReported(const QString& address, MvpCore::SwarmAddressJudge::Source source);
 
 protected:
     void run() override;
@@ -139,6 +144,12 @@ private:
 
     // True when the notice changed the statuses or the figures.
     bool handleAlert(lt::session& session, lt::alert* alert);
+    // The changes of the engine's external address, each with where it came from; the first
+    // one is told once the alert after it shows whose it was (settleFirstSwarmAddress(): none
+    // came for a while).
+    void reportSwarmAddresses(const std::vector<lt::alert*>& alerts);
+    void settleFirstSwarmAddress();
+    void emitSwarmAddress(const QString& address, SwarmAddressJudge::Source source);
     void saveOnePendingMagnet();
     void dropPendingMagnet(const QString& infoHash);
 
@@ -150,6 +161,10 @@ private:
     std::shared_ptr<lt::session> m_session;
     std::atomic<lt::session*> m_wakeableSession{nullptr};
     std::atomic<bool> m_running{true};
+    // Worker only: the engine has taken an external address already, so a change is a vote;
+    // the first one, while it waits to be told whose it was.
+    bool m_swarmAddressKnown = false;
+    QString m_firstSwarmAddress;
     TorrentProxyEndpoint m_proxy;
 
     // GUI thread only: file key of a copy -> save path, as in app.conf.

@@ -91,9 +91,12 @@ lt::settings_pack TorrentSessionSettings::build(const TorrentProxyEndpoint& prox
     pack.set_int(lt::settings_pack::aio_threads, 2);
     pack.set_int(lt::settings_pack::hashing_threads, 1);
 
-    // Errors for the log, status for the state updates and the finished notice.
+    // Errors for the log, status for the state updates, the finished notice and the address
+    // the swarm sees, tracker for the answers that tell which reports of that address came
+    // from a tracker.
     pack.set_int(lt::settings_pack::alert_mask,
-                 int(static_cast<std::uint32_t>(lt::alert_category::error | lt::alert_category::status)));
+                 int(static_cast<std::uint32_t>(lt::alert_category::error | lt::alert_category::status
+                                                | lt::alert_category::tracker)));
     return pack;
 }
 

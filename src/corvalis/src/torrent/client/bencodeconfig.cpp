@@ -1,7 +1,5 @@
 #include "torrent/client/bencodeconfig.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace Torrent::Client {
@@ -11,20 +9,9 @@ bool BencodeConfig::readFile()
     m_haveContent = false;
     m_pathRead.clear();
     m_pathReadBytes.clear();
-    QFile file(m_path);
-    if (!file.exists()) {
-        setError(2, QStringLiteral("File not exists: \"%1\"").arg(m_path));
+    QByteArray content;
+    if (!readWholeFile(&content))
         return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(2, QStringLiteral("Error when opening file: \"%1\"").arg(m_path));
-        return false;
-    }
-    const QByteArray content = file.readAll();
-    if (content.isEmpty()) {
-        setError(2, QStringLiteral("Error when reading file: empty content. QFile error: ") + file.errorString());
-        return false;
-    }
     if (!m_parser.parse(content)) {
         setError(2, QStringLiteral("Error when parsing file: \"%1\"").arg(m_parser.errorString()));
         return false;
@@ -78,18 +65,7 @@ bool BencodeConfig::writeFile()
     }
     // Written beside the file and renamed over it, so a failed write leaves the client's
     // settings as they were.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(3, QStringLiteral("Error open file in write mode: \"%1\"; QFile error: %2")
-                        .arg(m_path, file.errorString()));
-        return false;
-    }
-    if (file.write(content) != content.size() || !file.commit()) {
-        setError(3, QStringLiteral("Writing file error; QFile error: ") + file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writePrivately(content);
 }
 
 QString BencodeConfig::pathFromBytes(const QByteArray& bytes)

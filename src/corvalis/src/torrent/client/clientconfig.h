@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace Torrent::Client {
+
+class SettingsCheck;
 
 // The settings of an external client that are read and changed, the error state, and the
 // fixed order of reading and writing. The file format lives in the subclasses.
@@ -51,6 +55,9 @@ public:
     // user settings before write(). Never logged.
     void setAccount(const QString& login, const QString& password);
     QString path() const { return m_path; }
+    // A check that reads the running client's effective settings back and compares them with
+    // what the last write() put in the file; none when the client offers no way to read them.
+    virtual std::unique_ptr<SettingsCheck> createSettingsCheck() const;
 
 protected:
     virtual bool readFile() = 0;
@@ -61,6 +68,12 @@ protected:
     virtual bool processFirstRunParams(bool firstRun) = 0;
 
     void setError(int code, const QString& message);
+    // Reads the whole file at path(); error 2 when it is missing, cannot be opened or is empty.
+    bool readWholeFile(QByteArray* content);
+    // Writes the whole file at path() in one rename, for its owner only (it holds the
+    // tunnel's password, and a stricter mode of the file it replaces is kept); error 3 when
+    // it cannot, the file then as it was.
+    bool writePrivately(const QByteArray& content);
     bool hasCredentials() const { return !m_login.isEmpty() && !m_password.isEmpty(); }
     QString login() const { return m_login; }
     QString password() const { return m_password; }

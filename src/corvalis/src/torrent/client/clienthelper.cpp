@@ -1,12 +1,13 @@
 #include "torrent/client/clienthelper.h"
 
 #include "torrent/client/clienttype.h"
+#include "torrent/client/privatesavefile.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QProcess>
 
 namespace Torrent::Client {
 
@@ -29,35 +30,23 @@ bool readWhole(const QString& path, QByteArray* content, QString* why)
     return true;
 }
 
-// Writes the content to a temporary file beside `file`'s target; nothing replaces the
-// target before commit().
-bool stage(QSaveFile& file, const QByteArray& content, QString* why)
+// The mode a copy of `from` gets: a file that may hold the tunnel's password is for its owner
+// only; the user's own settings keep theirs.
+int copyMode(const QString& from, bool holdsCredential)
 {
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
-        *why = QStringLiteral("unable to write a copy for \"%1\": %2").arg(file.fileName(), file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
-}
-
-bool commit(QSaveFile& file, QString* why)
-{
-    if (!file.commit()) {
-        *why = QStringLiteral("unable to replace \"%1\": %2").arg(file.fileName(), file.errorString());
-        return false;
-    }
-    return true;
+    const int mode = PrivateSaveFile::modeOf(from);
+    if (holdsCredential)
+        return PrivateSaveFile::credentialMode(mode);
+    return mode < 0 ? 0600 : mode;
 }
 
 // A whole-file copy that replaces the target in one rename, or leaves it untouched.
-bool copyInto(const QString& from, const QString& to, QString* why)
+bool copyInto(const QString& from, const QString& to, bool holdsCredential, QString* why)
 {
     QByteArray content;
     if (!readWhole(from, &content, why))
         return false;
-    QSaveFile target(to);
-    return stage(target, content, why) && commit(target, why);
+    return PrivateSaveFile::write(to, content, copyMode(from, holdsCredential), why);
 }
 
 } // namespace
@@ -104,11 +93,7 @@ bool ClientHelper::init()
 
 bool ClientHelper::isAppExecuted()
 {
-    if (!m_processProber->refreshProcessList()) {
-        setError(4, QStringLiteral("Unable to refresh process list"));
-        return false;
-    }
-    return m_processProber->exists(m_processName);
+    return !runningPids().isEmpty();
 }
 
 bool ClientHelper::isAppInstalled() const
@@ -121,14 +106,37 @@ bool ClientHelper::execClient()
     if (m_appFilePath.isEmpty() || isAppExecuted())
         return false;
     stopOwnProcess();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!prepareEnvironment(environment))
+        return false;
     m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(environment);
     m_process->setWorkingDirectory(m_appDirPath);
     // The bundle's main executable, which is also the name the process is listed under;
     // starting the bundle itself does the same on macOS.
     m_process->setProgram(m_processName);
-    m_process->start(QIODevice::ReadWrite);
+    m_process->setArguments(programArguments());
+    // Nobody reads what the client writes: a full pipe would stall it.
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    m_process->start();
     m_process->waitForStarted(ProcessWaitMs);
     return isAppExecuted();
+}
+
+qint64 ClientHelper::ownProcessId() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning ? m_process->processId() : 0;
+}
+
+QList<int> ClientHelper::runningPids()
+{
+    if (!m_processProber->refreshProcessList()) {
+        setError(4, QStringLiteral("Unable to refresh process list"));
+        return QList<int>();
+    }
+    return m_processProber->pidsByName(m_processName);
 }
 
 bool ClientHelper::setConfig(int current, int wanted)
@@ -144,7 +152,7 @@ bool ClientHelper::setConfig(int current, int wanted)
     if (!QFileInfo::exists(settings)) {
         if (QFileInfo::exists(userCopy)) {
             qWarning() << "Torrent client config file does not exist; recover from .orig now";
-            if (!copyInto(userCopy, settings, &why))
+            if (!copyInto(userCopy, settings, false, &why))
                 qWarning().noquote() << "Unable to recover the client config file:" << why;
         }
         setError(1, QStringLiteral("Client config file does not exist"));
@@ -161,8 +169,10 @@ bool ClientHelper::setConfig(int current, int wanted)
             return false;
         }
     }
-    const QString savedCopy = current == PrivacyConfig ? privacyCopy : userCopy;
-    const QString installedCopy = wanted == PrivacyConfig ? privacyCopy : userCopy;
+    const bool savingPrivacy = current == PrivacyConfig;
+    const bool installingPrivacy = wanted == PrivacyConfig;
+    const QString savedCopy = savingPrivacy ? privacyCopy : userCopy;
+    const QString installedCopy = installingPrivacy ? privacyCopy : userCopy;
 
     QByteArray inPlace, replacement, previous;
     if (!readWhole(settings, &inPlace, &why) || !readWhole(installedCopy, &replacement, &why)
@@ -170,26 +180,24 @@ bool ClientHelper::setConfig(int current, int wanted)
         setError(1, QStringLiteral("Unable to read the client config files; ") + why);
         return false;
     }
+    const int previousMode = PrivateSaveFile::modeOf(savedCopy);
     // Both new files are complete on disk before either replaces anything.
-    QSaveFile saved(savedCopy);
-    QSaveFile installed(settings);
-    if (!stage(saved, inPlace, &why) || !stage(installed, replacement, &why)) {
-        saved.cancelWriting();
-        installed.cancelWriting();
+    PrivateSaveFile saved(savedCopy, copyMode(settings, savingPrivacy));
+    PrivateSaveFile installed(settings, copyMode(installedCopy, installingPrivacy));
+    if (!saved.stage(inPlace) || !installed.stage(replacement)) {
+        why = saved.errorString().isEmpty() ? installed.errorString() : saved.errorString();
         setError(1, QStringLiteral("Unable to prepare the client config swap; ") + why);
         return false;
     }
-    if (!commit(saved, &why)) {
-        installed.cancelWriting();
-        setError(1, QStringLiteral("Unable to save the current client config file; ") + why);
+    if (!saved.commit()) {
+        setError(1, QStringLiteral("Unable to save the current client config file; ") + saved.errorString());
         return false;
     }
-    if (!commit(installed, &why)) {
+    if (!installed.commit()) {
         QString undoWhy;
-        QSaveFile undo(savedCopy);
-        if (!stage(undo, previous, &undoWhy) || !commit(undo, &undoWhy))
+        if (!PrivateSaveFile::write(savedCopy, previous, previousMode < 0 ? 0600 : previousMode, &undoWhy))
             qWarning().noquote() << "Unable to restore" << savedCopy << ":" << undoWhy;
-        setError(1, QStringLiteral("Unable to put the client config file in place; ") + why);
+        setError(1, QStringLiteral("Unable to put the client config file in place; ") + installed.errorString());
         return false;
     }
     return true;
@@ -197,13 +205,14 @@ bool ClientHelper::setConfig(int current, int wanted)
 
 bool ClientHelper::firstUse(const QString& userCopy, const QString& privacyCopy)
 {
-    // Both copies start as the file in place; that file itself stays as it is.
+    // Both copies start as the file in place; that file itself stays as it is. The privacy
+    // copy is the one that will hold the tunnel's password.
     QString why;
     QStringList made;
     for (const QString& copy : {userCopy, privacyCopy}) {
         if (QFileInfo::exists(copy))
             continue;
-        if (!copyInto(m_configFilePath, copy, &why)) {
+        if (!copyInto(m_configFilePath, copy, copy == privacyCopy, &why)) {
             // Half a first use is undone, so the next attempt starts from the same state.
             for (const QString& path : made)
                 QFile::remove(path);

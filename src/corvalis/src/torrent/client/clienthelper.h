@@ -32,8 +32,18 @@ public:
     virtual bool isAppInstalled() const;
     virtual QString clientName() const { return m_clientName; }
     virtual bool execClient();
+    // The processes of this client that are running now, by a fresh process list: those that
+    // may hold its settings in memory. Empty (error 4) when the list cannot be read.
+    virtual QList<int> runningPids();
+    // The process this helper started, while it runs; 0 otherwise.
+    qint64 ownProcessId() const;
+    // Kills the process this helper started, if it still runs, and waits for it (at most 30 s).
+    void endOwnProcess() { stopOwnProcess(); }
     // Saves the file in place as the `current` copy and puts the `wanted` copy in its place.
-    // On any failure both the settings file and the copies stay as they were.
+    // On any failure both the settings file and the copies stay as they were. The privacy
+    // copy, and the file in place while it is the privacy copy, hold the tunnel's password:
+    // they are created readable by the owner only; the user's copy keeps the mode of the
+    // user's file, which it gives back when restored.
     virtual bool setConfig(int current, int wanted);
 
     QString userConfigFilePath();
@@ -46,6 +56,12 @@ public:
     QString errorString() const { return m_errorString; }
 
 protected:
+    // The arguments the client's program is started with.
+    virtual QStringList programArguments() const { return QStringList(); }
+    // The environment the client's program is started with, from this program's own; false
+    // (with the error set) when the client may not be started.
+    virtual bool prepareEnvironment(QProcessEnvironment& /*environment*/) { return true; }
+
     // `appConfigDirPath` is the application's configuration folder; `folderName` names this
     // client's folder of copies inside it.
     ClientHelper(const QString& appConfigDirPath, const QString& folderName);

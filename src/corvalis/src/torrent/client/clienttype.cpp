@@ -1,17 +1,17 @@
 #include "torrent/client/clienttype.h"
 
+#include "torrent/client/clientkind.h"
+
 #include <QDebug>
 
 namespace Torrent::Client {
 
 QString clientNameString(int type)
 {
-    switch (type) {
-    case UndefinedClient: return QStringLiteral("Undefined client");
-    case UTorrentClient: return QStringLiteral("uTorrent");
-    case BitTorrentClient: return QStringLiteral("BitTorrent");
-    case VuzeClient: return QStringLiteral("Vuze");
-    }
+    if (type == UndefinedClient)
+        return QStringLiteral("Undefined client");
+    if (const ClientKind* kind = ClientKind::of(type))
+        return kind->name();
     qWarning().nospace() << "Warning: There is no string for client type #" << type;
     return QString();
 }

@@ -6,10 +6,19 @@
 namespace Torrent::Client {
 
 // The external clients. 0 means none (pages that offer a choice use it for the built-in one).
-enum ClientType : int { UndefinedClient = 0, UTorrentClient = 1, BitTorrentClient = 2, VuzeClient = 3 };
+// What each type is (its name, files, program and settings) is told by its ClientKind.
+enum ClientType : int {
+    UndefinedClient = 0,
+    UTorrentClient = 1,
+    BitTorrentClient = 2,
+    VuzeClient = 3,
+    QBittorrentClient = 4,
+    DelugeClient = 5,
+};
 
 // Every loop over the external clients goes through this list, in this order.
-inline const QList<ClientType> ClientTypeArray = {UTorrentClient, BitTorrentClient, VuzeClient};
+inline const QList<ClientType> ClientTypeArray = {UTorrentClient, BitTorrentClient, VuzeClient,
+                                                  QBittorrentClient, DelugeClient};
 
 // Which settings file of a client is in place.
 enum ConfigType : int { UndefinedConfig = 0, UserConfig = 1, PrivacyConfig = 2 };

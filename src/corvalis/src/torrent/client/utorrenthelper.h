@@ -4,8 +4,8 @@
 
 namespace Torrent::Client {
 
-// uTorrent, whose initial settings file ships with this application, so that a uTorrent
-// that has never run can still be set up.
+// uTorrent, whose initial settings file ships with this application (or, without one, is
+// made at first use), so that a uTorrent that has never run can still be set up.
 class UTorrentHelper : public UBitTorrentHelperBase
 {
 public:
@@ -14,6 +14,8 @@ public:
     explicit UTorrentHelper(const QString& appConfigDirPath, const QString& initialConfigFilePath = QString());
 
     QString initialConfigFilePath() const { return m_initialConfigFilePath; }
+    // The settings file a uTorrent starts from when none ships with this application.
+    static QByteArray initialSettings();
 
 protected:
     bool checkConfigFile() override;

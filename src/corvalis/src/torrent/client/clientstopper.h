@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QTimer>
+
+namespace Torrent::Client {
+
+class ClientHelper;
+
+// Ends every running process of a client without blocking: it asks with the interrupt signal,
+// then with the termination signal (a client started in the background of a shell ignores the
+// interrupt), each time waiting by a timer for the processes to go, and, where it is told to,
+// kills what is left. finished() tells whether none is left.
+class ClientStopper : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Timing
+    {
+        int pollMs = 250;
+        int interruptWaitMs = 5000;
+        int terminateWaitMs = 5000;
+        // Killing loses what the client had not saved; only for a client that must not go on.
+        bool killLast = false;
+        int killWaitMs = 2000;
+    };
+
+    // `helper` lists the client's processes; it must outlive the stopper.
+    ClientStopper(ClientHelper* helper, const Timing& timing, QObject* parent = nullptr);
+
+    void start();
+    bool isActive() const { return m_stage != Stage::Idle && m_stage != Stage::Done; }
+
+signals:
+    void finished(bool stopped);
+
+private:
+    enum class Stage { Idle, Interrupt, Terminate, Kill, Done };
+
+    void poll();
+    void enter(Stage stage);
+    void end(bool stopped);
+
+    ClientHelper* m_helper;
+    Timing m_timing;
+    Stage m_stage = Stage::Idle;
+    QDeadlineTimer m_stageEnd;
+    QTimer m_poll;
+};
+
+} // namespace Torrent::Client
