@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -91,7 +92,9 @@ void TestUnsupportedClients::transmissionIsNamed()
     ClientPresenter presenter(&view, &model, &dialogs);
     if (running)
         dialogs.answerMessage(MvpCore::IDialogs::Ok);
-    QTest::qWait(200); // the page looks once the window is up
+    // The page looks once the window is up, and its process list comes from the event loop.
+    QSignalSpy listed(&model, &ClientModel::unsupportedClientsListed);
+    QVERIFY(TestSupport::waitForCount(listed, 1, 10000));
 
     if (!running) {
         QCOMPARE(dialogs.requests().size(), 0);

@@ -17,6 +17,7 @@
 #include "mvpcore/torrentclient/models/torrenttrackerstablemodel.h"
 #include "mvpcore/torrentclient/torrentclient.h"
 #include "sys/memoryprober.h"
+#include "sys/processlisting.h"
 #include "sys/processprober.h"
 #include "torrent/client/clientcreator.h"
 #include "torrent/client/clientconfig.h"
@@ -176,12 +177,18 @@ bool ClientModel::terminateTorrentClients(const QList<ClientType>& types)
     return allStopped;
 }
 
-QStringList ClientModel::runningUnsupportedClients() const
+void ClientModel::listUnsupportedClients()
 {
-    Sys::ProcessProber prober;
-    if (!prober.refreshProcessList())
-        return QStringList();
-    return Torrent::Client::UnsupportedClients::running(prober);
+    if (!m_processListing) {
+        m_processListing = new Sys::ProcessListing(this);
+        connect(m_processListing, &Sys::ProcessListing::finished, this, [this](bool ok) {
+            if (!ok)
+                qWarning().noquote() << "Process list not read:" << m_processListing->result().errorString();
+            emit unsupportedClientsListed(ok ? Torrent::Client::UnsupportedClients::running(m_processListing->result())
+                                             : QStringList());
+        });
+    }
+    m_processListing->start();
 }
 
 void ClientModel::restartApp(const QList<ClientType>& types)

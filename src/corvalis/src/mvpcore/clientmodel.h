@@ -31,6 +31,10 @@ namespace Network {
 class FtpGetter;
 }
 
+namespace Sys {
+class ProcessListing;
+}
+
 namespace Torrent::Client {
 class ClientConfig;
 class SettingsCheck;
@@ -135,8 +139,9 @@ public:
     // The text of the last client that would not stop, for a message that must outlast the
     // tray's (the program quits next).
     QString lastTerminateError() const { return m_lastTerminateError; }
-    // The torrent clients running now that cannot use a proxy (see UnsupportedClients).
-    QStringList runningUnsupportedClients() const;
+    // Reads the process list without waiting for it: unsupportedClientsListed() follows from
+    // the event loop. A listing still running is abandoned for the new one.
+    void listUnsupportedClients();
     const Probes& probes() const { return m_probes; }
     // Starts the launcher, which waits for this program and the given clients to end and
     // then starts the program again, and quits the event loop.
@@ -197,6 +202,9 @@ signals:
     void applicationRestarting();
     // Something the user must know that did not go as asked (a client that will not stop).
     void clientError(const QString& text);
+    // The torrent clients running at listUnsupportedClients() that cannot use a proxy (see
+    // UnsupportedClients); none when the process list could not be read.
+    void unsupportedClientsListed(const QStringList& names);
 
 public slots:
     void downloadFile();
@@ -218,6 +226,7 @@ private:
 
     Probes m_probes;
     QString m_lastTerminateError;
+    Sys::ProcessListing* m_processListing = nullptr;
     DialogTorrentQuestions m_questions;
     QList<ClientEntry> m_clients;
     Torrent::Client::ClientType m_clientType = Torrent::Client::UndefinedClient;

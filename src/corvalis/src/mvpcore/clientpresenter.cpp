@@ -16,7 +16,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <utility>
 
@@ -55,13 +54,14 @@ ClientPresenter::ClientPresenter(IClientView* view, ClientModel* model, IDialogs
                                   m_model->filesTableModel(), m_model->peersTableModel(),
                                   m_model->trackersTableModel());
     m_model->setTablesShown(m_view->tablesShown());
-    // Once the window is up.
-    QTimer::singleShot(0, this, &ClientPresenter::warnOfUnsupportedClients);
+    // The listing answers from the event loop, once the window is up; the page never waits
+    // for it.
+    connect(m_model, &ClientModel::unsupportedClientsListed, this, &ClientPresenter::warnOfUnsupportedClients);
+    m_model->listUnsupportedClients();
 }
 
-void ClientPresenter::warnOfUnsupportedClients()
+void ClientPresenter::warnOfUnsupportedClients(const QStringList& running)
 {
-    const QStringList running = m_model->runningUnsupportedClients();
     QStringList texts;
     for (const QString& name : running)
         texts << tr("%1 is running. It cannot send its traffic through a proxy, so Corvalis cannot protect it: "

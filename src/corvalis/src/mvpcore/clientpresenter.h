@@ -79,7 +79,7 @@ private:
     // A torrent file handed over while an external client is linked: says where to open it.
     void tellWhereTorrentWent(const QString& fileName, const QString& clientName);
     // Names the running clients that cannot be protected (they have no proxy setting).
-    void warnOfUnsupportedClients();
+    void warnOfUnsupportedClients(const QStringList& running);
     void chooseSavePath(const QString& fileName);
     void addCheckedMagnetUri(const QString& uri);
     // Tells the user why what they handed over is no torrent.
