@@ -156,9 +156,14 @@ void SingleApplication::readMessage(QLocalSocket* socket)
     socket->read(received - buffer.size());
     socket->putChar(ackByte);
     socket->flush();
-    deliver(items);
-    if (m_activateOnMessage)
-        activateWindow();
+    // From the event loop, not from inside the socket's signal: what the items start may run
+    // a dialog's own loop (a folder to save in), in which the other start reads the answer,
+    // ends, and its socket here is deleted under the signal that would then return into it.
+    QMetaObject::invokeMethod(this, [this, items] {
+        deliver(items);
+        if (m_activateOnMessage)
+            activateWindow();
+    }, Qt::QueuedConnection);
 }
 
 void SingleApplication::deliver(const QStringList& items)
