@@ -102,6 +102,7 @@ private slots:
     void removingAnUnresolvedMagnetLeavesTheCopyOfItsNamesake();
     void trackerPasskeysStayOutOfTheLog();
     void rowsPastTheEndDoNothing();
+    void rowsKeepTheOrderTheTorrentsCameIn();
     void startStopPausesAndResumes();
     void madePausedUntilResumed();
     void startStopShowsTheRequestAtOnce();
@@ -424,6 +425,34 @@ void TestTorrentClient::rowsPastTheEndDoNothing()
     QCOMPARE(m_questions.removalQuestions, 0);
     QVERIFY(waitForRowCount(*client, 1));
     QVERIFY(QFile::exists(m_home->torrentsFolder() + "/only.torrent"));
+}
+
+// A new torrent goes below the others, and updates move no row: the rows follow the order of
+// the additions, not where the session happened to keep each torrent (a removed torrent's
+// memory may well hold the next one).
+void TestTorrentClient::rowsKeepTheOrderTheTorrentsCameIn()
+{
+    auto client = makeClient();
+    m_questions.answerYes = true;
+    QStringList hashes;
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray name = "ordered " + QByteArray::number(i);
+        const TorrentFile torrent = TorrentFile::make(name, "content of " + name);
+        const QString source = m_home->path() + "/" + QString::fromLatin1(name) + ".torrent";
+        QVERIFY(TestSupport::writeFile(source, torrent.bytes));
+        client->openTorrentFile(source, m_home->path());
+        hashes << torrent.infoHash;
+        QVERIFY(waitForRowCount(*client, int(hashes.size())));
+        if (i % 2 == 1) {
+            // Every second addition the first row goes.
+            client->removeTorrent(0);
+            hashes.removeFirst();
+            QVERIFY(waitForRowCount(*client, int(hashes.size())));
+        }
+    }
+    QVERIFY(waitForRowCount(*client, int(hashes.size()))); // after one more update
+    for (int row = 0; row < hashes.size(); ++row)
+        QCOMPARE(rowOf(*client, hashes.at(row)), row);
 }
 
 void TestTorrentClient::startStopPausesAndResumes()

@@ -1,6 +1,8 @@
 #include "mvpcore/torrentclient/torrentstatusstore.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace MvpCore {
 
@@ -16,12 +18,16 @@ bool TorrentStatusStore::apply(const std::vector<lt::torrent_status>& statuses)
     if (statuses.empty())
         return expired; // nothing else changed since the last update
     QMap<lt::torrent_handle, lt::torrent_status> stats;
+    QMap<lt::torrent_handle, quint64> places;
+    quint64 nextPlace = 0;
     QList<lt::torrent_handle> removing;
     quint64 version = 0;
     bool requestsWaiting = false;
     {
         QMutexLocker locker(&m_mutex);
         stats = m_stats;
+        places = m_places;
+        nextPlace = m_nextPlace;
         removing = m_removing;
         version = m_version;
         requestsWaiting = !m_requests.isEmpty();
@@ -29,10 +35,13 @@ bool TorrentStatusStore::apply(const std::vector<lt::torrent_status>& statuses)
     QList<lt::torrent_status> rows;
     if (!requestsWaiting) {
         for (const lt::torrent_status& status : statuses) {
-            if (!removing.contains(status.handle))
-                stats.insert(status.handle, status);
+            if (removing.contains(status.handle))
+                continue;
+            stats.insert(status.handle, status);
+            if (!places.contains(status.handle))
+                places.insert(status.handle, nextPlace++);
         }
-        rows = stats.values();
+        rows = inPlaceOrder(stats, places);
     }
     QMutexLocker locker(&m_mutex);
     if (requestsWaiting || version != m_version) {
@@ -40,12 +49,18 @@ bool TorrentStatusStore::apply(const std::vector<lt::torrent_status>& statuses)
         // be seen done (rare, and over within seconds): the update goes onto what is there
         // now, under the lock.
         for (const lt::torrent_status& status : statuses) {
-            if (!m_removing.contains(status.handle))
-                m_stats.insert(status.handle, shown(status));
+            if (m_removing.contains(status.handle))
+                continue;
+            m_stats.insert(status.handle, shown(status));
+            if (!m_places.contains(status.handle))
+                m_places.insert(status.handle, m_nextPlace++);
         }
-        rows = m_stats.values();
+        rows = inPlaceOrder(m_stats, m_places);
     } else {
-        m_stats.swap(stats); // the old map is freed after the lock is released
+        // The old maps are freed after the lock is released.
+        m_stats.swap(stats);
+        m_places.swap(places);
+        m_nextPlace = nextPlace;
     }
     ++m_version;
     // The rows before last are let go here, on the worker and outside the lock: by now the
@@ -61,8 +76,9 @@ void TorrentStatusStore::forget(const lt::torrent_handle& handle)
     QMutexLocker locker(&m_mutex);
     m_removing.removeAll(handle);
     m_requests.remove(handle);
+    m_places.remove(handle);
     if (m_stats.remove(handle) > 0) {
-        m_rows = m_stats.values();
+        m_rows = inPlaceOrder(m_stats, m_places);
         ++m_version;
     }
 }
@@ -71,8 +87,9 @@ void TorrentStatusStore::remove(const lt::torrent_handle& handle)
 {
     QMutexLocker locker(&m_mutex);
     m_stats.remove(handle);
+    m_places.remove(handle);
     m_requests.remove(handle);
-    m_rows = m_stats.values();
+    m_rows = inPlaceOrder(m_stats, m_places);
     ++m_version;
     m_removing.append(handle);
 }
@@ -85,7 +102,7 @@ void TorrentStatusStore::request(const lt::torrent_handle& handle, bool paused)
     if (row == m_stats.end())
         return;
     *row = shown(*row);
-    m_rows = m_stats.values();
+    m_rows = inPlaceOrder(m_stats, m_places);
     ++m_version;
 }
 
@@ -127,7 +144,7 @@ bool TorrentStatusStore::expireRequests()
         request = m_requests.erase(request);
     }
     if (changed) {
-        m_rows = m_stats.values();
+        m_rows = inPlaceOrder(m_stats, m_places);
         ++m_version;
     }
     return changed;
@@ -137,6 +154,24 @@ void TorrentStatusStore::updateFigures(lt::span<const std::int64_t> counters, lt
 {
     QMutexLocker locker(&m_mutex);
     m_figures.update(counters, time);
+}
+
+QList<lt::torrent_status> TorrentStatusStore::inPlaceOrder(const QMap<lt::torrent_handle, lt::torrent_status>& stats,
+                                                           const QMap<lt::torrent_handle, quint64>& places)
+{
+    // The map's own order is that of the handles, which is where the session happened to
+    // allocate each torrent: a new torrent could land anywhere among the rows.
+    std::vector<std::pair<quint64, const lt::torrent_status*>> placed;
+    placed.reserve(std::size_t(stats.size()));
+    for (auto row = stats.cbegin(); row != stats.cend(); ++row)
+        placed.emplace_back(places.value(row.key()), &row.value());
+    std::sort(placed.begin(), placed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<lt::torrent_status> rows;
+    rows.reserve(qsizetype(placed.size()));
+    for (const auto& [place, status] : placed)
+        rows.append(*status);
+    return rows;
 }
 
 bool TorrentStatusStore::statusAt(int row, lt::torrent_status* status) const

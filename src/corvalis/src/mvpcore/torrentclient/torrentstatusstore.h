@@ -42,7 +42,8 @@ public:
     bool statusAt(int row, lt::torrent_status* status) const;
 
     QMap<lt::torrent_handle, lt::torrent_status> stats() const;
-    // In the order of the handles: the rows. An implicitly shared copy.
+    // The rows, in the order the torrents came in: a torrent keeps its place whatever the
+    // session reports. An implicitly shared copy.
     QList<lt::torrent_status> rows() const;
     TransferFigures figures() const;
 
@@ -53,10 +54,16 @@ private:
     // Requests past their hold give way to what the engine last told; true when a row
     // changed. Under the mutex.
     bool expireRequests();
+    // The statuses in the order of their places.
+    static QList<lt::torrent_status> inPlaceOrder(const QMap<lt::torrent_handle, lt::torrent_status>& stats,
+                                                  const QMap<lt::torrent_handle, quint64>& places);
 
     mutable QRecursiveMutex m_mutex;
     QMap<lt::torrent_handle, lt::torrent_status> m_stats;
-    QList<lt::torrent_status> m_rows;         // m_stats' values, rebuilt when m_stats changes
+    // Each torrent's place among the rows: how many came before it. Changes with m_stats.
+    QMap<lt::torrent_handle, quint64> m_places;
+    quint64 m_nextPlace = 0;
+    QList<lt::torrent_status> m_rows;         // m_stats' values in place order, rebuilt when m_stats changes
     QList<lt::torrent_status> m_previousRows; // freed on the worker, see apply()
     quint64 m_version = 0;                    // counts the changes of m_stats
     QList<lt::torrent_handle> m_removing;     // removed, not yet confirmed by the session
