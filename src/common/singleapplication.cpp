@@ -156,9 +156,17 @@ void SingleApplication::readMessage(QLocalSocket* socket)
     socket->read(received - buffer.size());
     socket->putChar(ackByte);
     socket->flush();
-    deliver(items);
-    if (m_activateOnMessage)
-        activateWindow();
+    // Handled once the socket's signal is over: a receiver may ask the user (a dialog's own
+    // event loop), during which the sender hangs up and its socket is deleted under the
+    // signal that is still being sent.
+    QMetaObject::invokeMethod(
+        this,
+        [this, items] {
+            deliver(items);
+            if (m_activateOnMessage)
+                activateWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void SingleApplication::deliver(const QStringList& items)
