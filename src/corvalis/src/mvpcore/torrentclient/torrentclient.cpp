@@ -518,8 +518,12 @@ void TorrentClient::handleAlert(lt::alert* alert)
     } else if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
         // The engine also calls a torrent finished when it loads one found complete (every
         // start's saved torrents): news only when it received data while the program watched.
-        if (finished->handle.status().total_payload_download > 0)
-            emit torrentMessage(QString::fromStdString(alert->message()));
+        try {
+            if (finished->handle.status({}).total_payload_download > 0)
+                emit torrentMessage(QString::fromStdString(alert->message()));
+        } catch (const std::exception&) {
+            // removed meanwhile: nobody is left to tell
+        }
     } else if (auto* removed = lt::alert_cast<lt::torrent_removed_alert>(alert)) {
         m_statuses.forget(removed->handle);
     } else if (auto* added = lt::alert_cast<lt::add_torrent_alert>(alert)) {
