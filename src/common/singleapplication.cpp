@@ -156,14 +156,17 @@ void SingleApplication::readMessage(QLocalSocket* socket)
     socket->read(received - buffer.size());
     socket->putChar(ackByte);
     socket->flush();
-    // From the event loop, not from inside the socket's signal: what the items start may run
-    // a dialog's own loop (a folder to save in), in which the other start reads the answer,
-    // ends, and its socket here is deleted under the signal that would then return into it.
-    QMetaObject::invokeMethod(this, [this, items] {
-        deliver(items);
-        if (m_activateOnMessage)
-            activateWindow();
-    }, Qt::QueuedConnection);
+    // Handled once the socket's signal is over: a receiver may ask the user (a dialog's own
+    // event loop), during which the sender hangs up and its socket is deleted under the
+    // signal that is still being sent.
+    QMetaObject::invokeMethod(
+        this,
+        [this, items] {
+            deliver(items);
+            if (m_activateOnMessage)
+                activateWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void SingleApplication::deliver(const QStringList& items)

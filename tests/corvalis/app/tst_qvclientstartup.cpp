@@ -1,4 +1,4 @@
-#include "support/childprocesses.h"
+#include "support/processes.h"
 #include "support/runcommand.h"
 #include "support/serviceprocess.h"
 #include "support/testenv.h"

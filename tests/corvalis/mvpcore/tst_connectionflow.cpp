@@ -12,7 +12,7 @@
 #include "mvpcore/mainmodel.h"
 #include "mvpcore/mainpresenter.h"
 
-#include "support/childprocesses.h"
+#include "support/processes.h"
 #include "support/closingserver.h"
 #include "support/files.h"
 #include "support/manualclock.h"

@@ -13,7 +13,7 @@
 #include "sys/networkevents.h"
 #include "torrent/client/clienttype.h"
 
-#include "support/childprocesses.h"
+#include "support/processes.h"
 #include "support/closingserver.h"
 #include "support/fakeclients.h"
 #include "support/manualclock.h"

@@ -131,8 +131,8 @@ bool TestExternalClientLife::startProtected(MainModel& model, ClientType type)
 
 int TestExternalClientLife::quitApplication(int limitMs)
 {
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QTimer::singleShot(limitMs, qApp, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QTimer::singleShot(limitMs, QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
     return QCoreApplication::exec();
 }
 

@@ -67,6 +67,9 @@ lt::settings_pack TorrentSessionSettings::build(const TorrentProxyEndpoint& prox
     // moment when the way to it may be gone: no "stopped" announce is ever sent, neither on
     // a pause nor at the end.
     pack.set_int(lt::settings_pack::stop_tracker_timeout, 0);
+    // The peers lost with a tunnel count as failed; waiting the library's minute for each
+    // before trying them again would keep a download still long after the tunnel is back.
+    pack.set_int(lt::settings_pack::min_reconnect_time, 2);
 
     // UDP cannot pass an SSH forward, and a SOCKS5 UDP association may send datagrams from
     // the user's own address: no uTP either way (UDP trackers are left out when torrents

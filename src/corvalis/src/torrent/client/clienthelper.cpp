@@ -121,8 +121,10 @@ bool ClientHelper::execClient()
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->setStandardErrorFile(QProcess::nullDevice());
     m_process->start();
-    m_process->waitForStarted(ProcessWaitMs);
-    return isAppExecuted();
+    // A client that puts itself in the background leaves its first process at once, and its
+    // daemon may not be listed yet: the start itself counts.
+    const bool started = m_process->waitForStarted(ProcessWaitMs);
+    return started || isAppExecuted();
 }
 
 qint64 ClientHelper::ownProcessId() const

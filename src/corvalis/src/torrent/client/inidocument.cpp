@@ -138,7 +138,9 @@ bool IniDocument::parse(const QByteArray& content)
             line.end = "\n";
             start = newline + 1;
         }
-        if (line.text.endsWith('\r')) {
+        // A carriage return ends a line only before its line feed: a last line's lone one is
+        // text, so that lines added after it end as the file's other lines do.
+        if (newline >= 0 && line.text.endsWith('\r')) {
             line.text.chop(1);
             line.end.prepend('\r');
         }

@@ -28,7 +28,9 @@ QList<int> ProgramClientHelper::runningPids()
     const QString configHome = configHomePath();
     QList<int> pids = m_processProber->pidsOfPrograms(m_names.processes);
     pids.removeIf([&configHome](int pid) {
-        if (!Sys::ProcessProber::belongsToThisUser(pid))
+        // One that has ended but waits to be collected by its parent (another program's,
+        // whose environment can no longer be read) holds nothing either.
+        if (!Sys::ProcessProber::belongsToThisUser(pid) || !Sys::ProcessProber::isRunning(pid))
             return true;
         const QString itsHome = Sys::ProcessProber::configHomeOf(pid);
         return !itsHome.isEmpty() && QDir::cleanPath(itsHome) != QDir::cleanPath(configHome);
