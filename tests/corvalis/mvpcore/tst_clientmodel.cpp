@@ -161,21 +161,27 @@ void TestClientModel::clientThatIgnoresSignals()
 
     ClientModel::Probes probes = m_restarts.probes(m_settings->configDir());
     probes.terminateWaitMs = 200;
-    probes.terminatePauseMs = 100;
+    probes.terminatePollMs = 50;
     ClientModel model(m_dialogs.get(), probes);
     QSignalSpy errors(&model, &ClientModel::clientError);
-    QElapsedTimer timer;
-    timer.start();
+    QSignalSpy ended(&model, &ClientModel::torrentClientsEnded);
     if (!ignoresTermination) {
-        QVERIFY(model.terminateTorrentClients({UTorrentClient}));
-        QVERIFY(stubborn.waitForFinished(5000));
+        model.endTorrentClients({UTorrentClient});
+        // Nobody waits on the caller's thread: the end comes from the event loop.
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(ended.first().first().toBool(), true);
+        // Its end was collected while the model's end was awaited in the event loop.
+        QVERIFY(stubborn.state() == QProcess::NotRunning || stubborn.waitForFinished(5000));
         QCOMPARE(errors.count(), 0);
         return;
     }
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Torrent client did not stop"));
-    QVERIFY(!model.terminateTorrentClients({UTorrentClient}));
-    // Three attempts of at most 300 ms each, then one pause: bounded, not for ever.
-    QVERIFY(timer.elapsed() < 5000);
+    model.endTorrentClients({UTorrentClient});
+    QCOMPARE(ended.count(), 0);
+    // The interrupt's and the termination's waits: bounded, not for ever.
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.first().first().toBool(), false);
     QCOMPARE(errors.count(), 1);
     const QString text = QStringLiteral("Torrent client \"uTorrent\" does not stop; please quit it yourself");
     QCOMPARE(errors.first().first().toString(), text);
@@ -190,8 +196,10 @@ void TestClientModel::clientThatIgnoresSignals()
     QVERIFY(polite.waitForStarted(10000));
     stubborn.kill();
     QVERIFY(stubborn.waitForFinished(5000));
-    QVERIFY(model.terminateTorrentClients({UTorrentClient}));
-    QVERIFY(polite.waitForFinished(5000));
+    model.endTorrentClients({UTorrentClient});
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.last().first().toBool(), true);
+    QVERIFY(polite.state() == QProcess::NotRunning || polite.waitForFinished(5000));
     QCOMPARE(errors.count(), 1);
 }
 

@@ -213,7 +213,8 @@ void TestClientPresenter::finishingTheWizard()
     m_view->selected = ClientType(chosen);
     emit m_view->viewSignals()->clientSelected();
 
-    // Both clients were stopped before the restart.
+    // Both clients were stopped before the restart, which waits for them in the event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(m_restarts.launches.size(), 1, 10000);
     for (QProcess* process : running)
         QVERIFY(process->state() == QProcess::NotRunning || process->waitForFinished(5000));
     const ApplicationSettings::ClientParams client = m_settings->storedClient();
@@ -313,14 +314,16 @@ void TestClientPresenter::stubbornClientToldBeforeTheRestart()
     QVERIFY(TestSupport::waitUntil([&] { return m_clients->startedPids().size() == 1; }, 5000));
     ClientModel::Probes probes = m_restarts.probes(m_settings->configDir());
     probes.terminateWaitMs = 200;
-    probes.terminatePauseMs = 100;
+    probes.terminatePollMs = 50;
     m_model = std::make_unique<ClientModel>(m_dialogs.get(), probes);
     m_presenter = std::make_unique<ClientPresenter>(m_view.get(), m_model.get(), m_dialogs.get());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Torrent client did not stop"));
     m_dialogs->answerMessage(MvpCore::IDialogs::Ok);
     m_view->selected = UTorrentClient;
     emit m_view->viewSignals()->clientSelected();
-    QCOMPARE(m_dialogs->requests().size(), 1);
+    // The window does not wait for the client: the box comes once the signals were in vain.
+    QCOMPARE(m_dialogs->requests().size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->requests().size(), 1, 5000);
     QCOMPARE(m_dialogs->lastRequest().title, QStringLiteral("Error"));
     QCOMPARE(m_dialogs->lastRequest().text,
              QStringLiteral("Torrent client \"uTorrent\" does not stop; please quit it yourself"));

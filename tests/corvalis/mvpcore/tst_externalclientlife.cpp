@@ -108,7 +108,7 @@ std::unique_ptr<MainModel> TestExternalClientLife::makeModel(const QString& unsa
         return std::make_unique<TestSupport::ScriptedSettingsCheck>(unsafeSetting);
     };
     probes.terminateWaitMs = 1000;
-    probes.terminatePauseMs = 100;
+    probes.terminatePollMs = 50;
     return std::make_unique<MainModel>(m_dialogs.get(), &m_browser, Core::ServiceApi(), probes);
 }
 
@@ -122,7 +122,12 @@ MainModel::SshServerParams TestExternalClientLife::server() const
 bool TestExternalClientLife::startProtected(MainModel& model, ClientType type)
 {
     QSignalSpy started(&model, &MainModel::clientStarted);
+    QSignalSpy ended(&model, &MainModel::clientEndedForStart);
     model.setSshServerParams(server());
+    // As the connection's keeper does: a running client ends first, without anyone waiting.
+    if (model.endClientBeforeStart(type)
+        && (!ended.wait(10000) || !ended.first().first().toBool()))
+        return false;
     if (!model.startClient(type))
         return false;
     model.processTunnelStarted(0, 0);
@@ -220,7 +225,8 @@ void TestExternalClientLife::runningClientStartsAgainOnThePrivacyCopy()
         const std::unique_ptr<MainModel> model = makeModel();
         QSignalSpy verified(model.get(), &MainModel::clientVerified);
         QVERIFY(startProtected(*model, DelugeClient));
-        QVERIFY(running.waitForFinished(5000));
+        // It ended while the start waited in the event loop, where its end was collected.
+        QVERIFY(running.state() == QProcess::NotRunning || running.waitForFinished(5000));
         QVERIFY(TestSupport::waitForCount(verified, 1, 5000));
         QVERIFY(TestSupport::waitUntil([&] { return m_clients->startedPids().size() == 2; }, 5000));
         QVERIFY(TestSupport::processAlive(m_clients->startedPids().last()));

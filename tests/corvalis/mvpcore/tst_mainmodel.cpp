@@ -4,6 +4,7 @@
 #include "core/serviceapi.h"
 #include "core/torrentsettings.h"
 #include "mvpcore/clientmodel.h"
+#include "mvpcore/clientpresenter.h"
 #include "mvpcore/connectionstate.h"
 #include "mvpcore/mainmodel.h"
 #include "mvpcore/mainpresenter.h"
@@ -24,10 +25,12 @@
 #include "support/servicefixture.h"
 #include "support/sshfixture.h"
 #include "support/tempprogramsettings.h"
+#include "support/testclientview.h"
 #include "support/testwindow.h"
 #include "support/trackerfixture.h"
 #include "support/waits.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -278,6 +281,18 @@ void TestMainModel::builtinClientThroughTheTunnel()
     QVERIFY(m_settings->storeClient(UndefinedClient, true));
     storeGeneral(true, true);
     const std::unique_ptr<MainModel> model = makeModel();
+    // A magnet link handed over (another start's argument) before the engine runs waits for
+    // it, then asks for its folder and downloads.
+    TestSupport::TestTorrent linked;
+    QVERIFY2(seeder.addTorrent("linked before the engine ran", 1 << 20, 1, &linked), qPrintable(seeder.errorString()));
+    TestSupport::TestClientView view;
+    MvpCore::ClientPresenter presenter(&view, model->clientModel(), m_dialogs.get());
+    presenter.openMagnetUri(linked.magnetUri());
+    QCOMPARE(m_dialogs->requests().size(), 0);
+    const QString linkFolder = m_settings->home().path() + QStringLiteral("/linked");
+    QVERIFY(QDir().mkpath(linkFolder));
+    m_dialogs->answerFolder(linkFolder);
+
     QSignalSpy started(model.get(), &MainModel::clientStarted);
     model->setSshServerParams(server());
     model->startClientWithSsh(UndefinedClient);
@@ -303,6 +318,11 @@ void TestMainModel::builtinClientThroughTheTunnel()
     QVERIFY(EngineTestKit::waitForTorrent(*engine, torrent.infoHash, EngineTestKit::isComplete,
                                           EngineTestKit::downloadTimeoutMs));
     QVERIFY(EngineTestKit::sameContent(torrent.contentPath, EngineTestKit::downloadedPath(folder, torrent)));
+    QCOMPARE(m_dialogs->requests().size(), 1);
+    QCOMPARE(m_dialogs->lastRequest().kind, TestSupport::ScriptedDialogs::Kind::Folder);
+    QVERIFY(EngineTestKit::waitForTorrent(*engine, linked.infoHash, EngineTestKit::isComplete,
+                                          EngineTestKit::downloadTimeoutMs));
+    QVERIFY(EngineTestKit::sameContent(linked.contentPath, EngineTestKit::downloadedPath(linkFolder, linked)));
 }
 
 void TestMainModel::logoutStopsTheTunnelForGood()

@@ -9,7 +9,6 @@
 #include "core/usersettings.h"
 #include "mvpcore/hollowwayadapter.h"
 #include "mvpcore/mainmodel.h"
-#include "mvpcore/msleep.h"
 #include "mvpcore/torrentclient/models/torrentfilestablemodel.h"
 #include "mvpcore/torrentclient/models/torrentinfotablemodel.h"
 #include "mvpcore/torrentclient/models/torrentpeerstablemodel.h"
@@ -20,6 +19,8 @@
 #include "sys/processlisting.h"
 #include "sys/processprober.h"
 #include "torrent/client/clientcreator.h"
+#include "torrent/client/clienthelper.h"
+#include "torrent/client/clientstopper.h"
 #include "torrent/client/clientconfig.h"
 #include "torrent/client/clientprober.h"
 #include "torrent/client/settingscheck.h"
@@ -143,38 +144,44 @@ QList<ClientType> ClientModel::clientTypeList() const
     return types;
 }
 
-bool ClientModel::terminateTorrentClients(const QList<ClientType>& types)
+void ClientModel::endTorrentClients(const QList<ClientType>& types)
 {
-    bool allStopped = true;
+    m_ending.reset();
+    m_endingHelpers.clear();
+    QList<Torrent::Client::ClientHelper*> helpers;
     for (const ClientType type : types) {
         if (type == Torrent::Client::UndefinedClient)
             continue;
-        const std::unique_ptr<Torrent::Client::ClientHelper> helper = readyHelper(type, m_probes.places());
+        std::unique_ptr<Torrent::Client::ClientHelper> helper = readyHelper(type, m_probes.places());
         if (!helper || helper->processName().isEmpty())
             continue;
-        Sys::ProcessProber prober(m_probes.terminateWaitMs);
-        QList<int> running = helper->runningPids();
-        // Each round asks every process of the client once; a client that ignores the signals
-        // would keep this loop (and the GUI thread) busy for ever without a bound. A client
-        // started in a shell's background ignores the interrupt, so later rounds terminate.
-        for (int attempt = 0; !running.isEmpty() && attempt < m_probes.terminateAttempts; ++attempt) {
-            const auto signal = attempt == 0 ? Sys::ProcessProber::Signal::Interrupt : Sys::ProcessProber::Signal::Terminate;
-            for (const int pid : running)
-                prober.endProcess(pid, signal);
-            msleep(ulong(m_probes.terminatePauseMs));
-            running = helper->runningPids();
-        }
-        if (!running.isEmpty()) {
-            allStopped = false;
-            qWarning().noquote() << "Torrent client did not stop:" << helper->clientName()
-                                 << prober.errorString();
+        helpers << helper.get();
+        m_endingHelpers.push_back(std::move(helper));
+    }
+    Torrent::Client::ClientStopper::Timing timing;
+    timing.pollMs = m_probes.terminatePollMs;
+    timing.interruptWaitMs = m_probes.terminateWaitMs;
+    timing.terminateWaitMs = m_probes.terminateWaitMs;
+    m_ending = std::make_unique<Torrent::Client::ClientStopper>(helpers, timing);
+    // Queued: whoever hears of the end may start another ending, which replaces this stopper;
+    // it must not be deleted in its own signal.
+    const quint64 serial = ++m_endingSerial;
+    connect(m_ending.get(), &Torrent::Client::ClientStopper::finished, this, [this, serial](bool stopped) {
+        if (serial != m_endingSerial)
+            return;
+        if (!stopped) {
+            QStringList names;
+            for (const auto& helper : m_endingHelpers)
+                if (!helper->runningPids().isEmpty())
+                    names << helper->clientName();
+            qWarning().noquote() << "Torrent client did not stop:" << names.join(QStringLiteral(", "));
             m_lastTerminateError = tr("Torrent client \"%1\" does not stop; please quit it yourself")
-                                       .arg(helper->clientName());
+                                       .arg(names.join(QStringLiteral("\", \"")));
             emit clientError(m_lastTerminateError);
         }
-    }
-    msleep(ulong(m_probes.terminatePauseMs));
-    return allStopped;
+        emit torrentClientsEnded(stopped);
+    }, Qt::QueuedConnection);
+    m_ending->start();
 }
 
 void ClientModel::listUnsupportedClients()

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Core {
 class Ticker;
@@ -37,6 +38,8 @@ class ProcessListing;
 
 namespace Torrent::Client {
 class ClientConfig;
+class ClientHelper;
+class ClientStopper;
 class SettingsCheck;
 } // namespace Torrent::Client
 
@@ -88,13 +91,11 @@ public:
         // The desktop's opener, given the installer's path.
         QString openerProgram;
         CommonGlobal::FtpParams ftpParams;
-        // How long one client has to end after the interrupt signal, and the pause before
-        // the process list is read again.
+        // How long a client has to end after the interrupt signal, and again after the
+        // termination signal, before it counts as one that will not stop; and how often
+        // the process list is read meanwhile.
         int terminateWaitMs = 2000;
-        int terminatePauseMs = 500;
-        // Signals sent to one client before it counts as one that will not stop: the interrupt
-        // first, then the termination signal.
-        int terminateAttempts = 3;
+        int terminatePollMs = 100;
         // The beat of the statistics that the built-in client's page shows; the model owns
         // what it returns.
         std::function<Core::Ticker*()> createStatisticsTicker;
@@ -131,11 +132,11 @@ public:
     Core::TorrentPeersTableModel* peersTableModel() const { return m_peersTable; }
     Core::TorrentTrackersTableModel* trackersTableModel() const { return m_trackersTable; }
 
-    // Interrupts every running process of the given clients until none is listed. A client
-    // that is still listed after the last attempt is reported through clientError();
-    // answers false then. Blocks the calling thread: at most terminateAttempts times
-    // (terminateWaitMs + terminatePauseMs) per client, plus one pause at the end.
-    bool terminateTorrentClients(const QList<Torrent::Client::ClientType>& types);
+    // Ends every running process of the given clients without waiting for them: the
+    // interrupt signal first, then the termination signal (ClientStopper).
+    // torrentClientsEnded() follows from the event loop; a client still listed at the end is
+    // also reported through clientError(). A new call abandons the one under way.
+    void endTorrentClients(const QList<Torrent::Client::ClientType>& types);
     // The text of the last client that would not stop, for a message that must outlast the
     // tray's (the program quits next).
     QString lastTerminateError() const { return m_lastTerminateError; }
@@ -205,6 +206,8 @@ signals:
     // The torrent clients running at listUnsupportedClients() that cannot use a proxy (see
     // UnsupportedClients); none when the process list could not be read.
     void unsupportedClientsListed(const QStringList& names);
+    // endTorrentClients() is over: whether none of the clients runs any more.
+    void torrentClientsEnded(bool allStopped);
 
 public slots:
     void downloadFile();
@@ -226,6 +229,10 @@ private:
 
     Probes m_probes;
     QString m_lastTerminateError;
+    // The clients being ended and their helpers, which list their processes.
+    std::vector<std::unique_ptr<Torrent::Client::ClientHelper>> m_endingHelpers;
+    std::unique_ptr<Torrent::Client::ClientStopper> m_ending;
+    quint64 m_endingSerial = 0;
     Sys::ProcessListing* m_processListing = nullptr;
     DialogTorrentQuestions m_questions;
     QList<ClientEntry> m_clients;

@@ -164,10 +164,15 @@ void ClientPresenter::processClientSelecting()
         clients << previous;
     if (chosen != Torrent::Client::UndefinedClient)
         clients << chosen;
+    // The clients end first (without the window waiting for them), then the program restarts.
     // A client that will not stop is told in a box: a tray message would go with the program.
-    if (!m_model->terminateTorrentClients(clients))
-        m_dialogs->warning(m_view->viewSignals(), tr("Error"), m_model->lastTerminateError());
-    m_model->restartApp(clients);
+    disconnect(m_restartAfterEnding);
+    m_restartAfterEnding = connect(m_model, &ClientModel::torrentClientsEnded, this, [this, clients](bool allStopped) {
+        if (!allStopped)
+            m_dialogs->warning(m_view->viewSignals(), tr("Error"), m_model->lastTerminateError());
+        m_model->restartApp(clients);
+    }, Qt::SingleShotConnection);
+    m_model->endTorrentClients(clients);
 }
 
 void ClientPresenter::downloadClient(ClientType type)
@@ -236,6 +241,11 @@ void ClientPresenter::openTorrent(const QString& fileName)
     chooseSavePath(fileName);
 }
 
+bool ClientPresenter::isMagnetLink(const QString& item)
+{
+    return item.trimmed().startsWith(QLatin1String("magnet:"), Qt::CaseInsensitive);
+}
+
 void ClientPresenter::tellWhereTorrentWent(const QString& fileName, const QString& clientName)
 {
     // Nothing here takes the file: the user must know, or it is lost without a word.
@@ -251,8 +261,12 @@ void ClientPresenter::openWaitingTorrents()
     if (!m_model->torrentClient())
         return;
     const QStringList waiting = std::exchange(m_waitingTorrents, QStringList());
-    for (const QString& fileName : waiting)
-        openTorrent(fileName);
+    for (const QString& item : waiting) {
+        if (isMagnetLink(item))
+            openMagnetUri(item);
+        else
+            openTorrent(item);
+    }
 }
 
 QString ClientPresenter::chooseFolder()
@@ -299,6 +313,13 @@ void ClientPresenter::openMagnetUri(const QString& uri)
 {
     if (uri.isEmpty())
         return;
+    // As a file does: before the built-in client runs, the link waits for it.
+    if (!m_model->torrentClient() && useBuiltin()) {
+        if (!m_waitingTorrents.contains(uri.trimmed()))
+            m_waitingTorrents.append(uri.trimmed());
+        qDebug().noquote() << "Magnet link waits for the built-in client";
+        return;
+    }
     emit showWindow();
     addCheckedMagnetUri(uri.trimmed());
 }

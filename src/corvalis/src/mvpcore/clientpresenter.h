@@ -86,11 +86,15 @@ private:
     void refuseInput(const TorrentInputCheck& check);
     // Empty when the user chose no folder.
     QString chooseFolder();
+    static bool isMagnetLink(const QString& item);
 
     ClientModel* m_model = nullptr;
     IClientView* m_view = nullptr;
     IDialogs* m_dialogs = nullptr;
+    // Torrent files and magnet links handed over before the built-in client ran.
     QStringList m_waitingTorrents;
+    // The restart that follows the clients' end (one at a time).
+    QMetaObject::Connection m_restartAfterEnding;
 };
 
 } // namespace MvpCore

@@ -82,6 +82,7 @@ ConnectionKeeper::ConnectionKeeper(MainModel* model, ConnectionModel* servers, P
     connect(m_servers, &ConnectionModel::measurementsSettled, this, &ConnectionKeeper::onMeasurementsSettled);
     connect(m_model, &MainModel::errorOccurred, this, [this](const QString& error) { m_modelError = error; });
     connect(m_model, &MainModel::clientVerified, this, &ConnectionKeeper::onClientVerified);
+    connect(m_model, &MainModel::clientEndedForStart, this, &ConnectionKeeper::onClientEndedForStart);
     connect(m_model, &MainModel::clientUnsafe, this, &ConnectionKeeper::onClientUnsafe);
     // A restart for another client or level ends this run: its stop is no loss.
     connect(m_model->clientModel(), &ClientModel::applicationRestarting, this, &ConnectionKeeper::shutDown);
@@ -236,6 +237,12 @@ void ConnectionKeeper::beginAttempt()
     // The account's login always: a renewed one replaces what the table was built with.
     m_model->setSshServerParams({server.host, server.port, server.proxyPort, server.maxSessions,
                                  account.login, account.password});
+    // A running client is ended before its settings are swapped; the attempt begins again
+    // once it has.
+    if (!m_clientPrepared && m_model->endClientBeforeStart(m_model->clientModel()->clientType())) {
+        m_await = Await::ClientEnd;
+        return;
+    }
     if (useTunnel()) {
         if (!beginTunnelAttempt())
             return;
@@ -568,6 +575,16 @@ void ConnectionKeeper::onMeasurementsSettled()
         chooseFastest();
     else if (m_await == Await::Measurement)
         failOver();
+}
+
+void ConnectionKeeper::onClientEndedForStart(bool stopped, const QString& error)
+{
+    if (m_await != Await::ClientEnd)
+        return;
+    if (stopped)
+        beginAttempt();
+    else
+        stopFor(ConnectionState::Failed, error);
 }
 
 void ConnectionKeeper::onClientVerified()

@@ -120,6 +120,7 @@ private:
     enum class Await {
         Nothing,     // idle, stopped or protected
         Choice,      // the latencies, to choose the fastest server at start
+        ClientEnd,   // the chosen client's running processes, ended before its settings are swapped
         Attempt,     // the attempt under way: the tunnel's session, or the proxy's answer
         Retry,       // the wait before the next attempt
         Measurement, // fresh latencies before a failover
@@ -153,6 +154,7 @@ private:
     void onRenewalFinished(TunnelLoginRenewal::Outcome outcome);
     void onMeasurementsSettled();
     void onSwarmAddress(const QString& address, SwarmAddressJudge::Source source);
+    void onClientEndedForStart(bool stopped, const QString& error);
     void onClientVerified();
     void onClientUnsafe(const QString& setting);
 

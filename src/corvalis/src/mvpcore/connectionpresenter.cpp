@@ -132,8 +132,11 @@ void ConnectionPresenter::processApplyAction()
         clients << previous;
     if (chosen != Torrent::Client::UndefinedClient)
         clients << chosen;
-    m_clientModel->terminateTorrentClients(clients);
-    m_clientModel->restartApp(clients);
+    // The clients end first (without the window waiting for them), then the program restarts.
+    disconnect(m_restartAfterEnding);
+    m_restartAfterEnding = connect(m_clientModel, &ClientModel::torrentClientsEnded, this,
+            [this, clients] { m_clientModel->restartApp(clients); }, Qt::SingleShotConnection);
+    m_clientModel->endTorrentClients(clients);
 }
 
 void ConnectionPresenter::processCancelAction()

@@ -66,6 +66,8 @@ private:
     IDialogs* m_dialogs = nullptr;
     bool m_selectingServer = false;
     QTimer m_refreshTimer;
+    // The restart that follows the clients' end (one at a time).
+    QMetaObject::Connection m_restartAfterEnding;
 };
 
 } // namespace MvpCore

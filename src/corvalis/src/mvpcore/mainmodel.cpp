@@ -35,6 +35,7 @@ constexpr int builtinClientAfterTunnelMs = 2000;
 Torrent::Client::ClientStopper::Timing stopTiming(const ClientModel::Probes& probes, bool killLast)
 {
     Torrent::Client::ClientStopper::Timing timing;
+    timing.pollMs = probes.terminatePollMs;
     timing.interruptWaitMs = probes.terminateWaitMs;
     timing.terminateWaitMs = probes.terminateWaitMs;
     timing.killLast = killLast;
@@ -135,6 +136,45 @@ bool MainModel::changeSshServerParams(const SshServerParams& params)
     return true;
 }
 
+bool MainModel::endClientBeforeStart(ClientType type)
+{
+    if (!m_stopper || !m_stopper->isActive()) {
+        if (useBuiltinClient() || type == Torrent::Client::UndefinedClient
+            || (type == m_clientType && type == m_preparedType))
+            return false;
+        makeClientObjects(type);
+        if (!m_clientHelper || !m_clientHelper->isAppExecuted())
+            return false;
+        qDebug().noquote() << "Ending the torrent client before its settings are swapped:" << m_clientHelper->clientName();
+        startStopper(false);
+    }
+    // After whatever else the ending's end does (a switch back to the user's settings first).
+    connect(m_stopper.get(), &Torrent::Client::ClientStopper::finished, this, [this](bool stopped) {
+        emit clientEndedForStart(stopped, stopped ? QString()
+                                                  : tr("Torrent client \"%1\" does not stop; please quit it yourself")
+                                                        .arg(Torrent::Client::clientNameString(m_clientType)));
+    }, Qt::QueuedConnection);
+    return true;
+}
+
+void MainModel::dropStopper()
+{
+    // It may be the one whose end is being told right now: it goes later.
+    if (m_stopper) {
+        m_stopper->cancel();
+        m_stopper->disconnect(this);
+        m_stopper.release()->deleteLater();
+    }
+}
+
+void MainModel::startStopper(bool killLast)
+{
+    dropStopper();
+    m_stopper = std::make_unique<Torrent::Client::ClientStopper>(m_clientHelper.get(),
+                                                                 stopTiming(m_clientModel->probes(), killLast));
+    m_stopper->start();
+}
+
 bool MainModel::startClient(ClientType type)
 {
     const Core::TorrentSettings::ClientParams stored = Core::TorrentSettings::instance()->clientParams(type);
@@ -175,6 +215,8 @@ void MainModel::makeClientObjects(ClientType type)
 {
     if (type == m_clientType && m_clientHelper)
         return;
+    // An ending under way lists the processes through the helper that goes now.
+    dropStopper();
     m_clientConfig.reset();
     m_clientHelper.reset();
     m_preparedType = Torrent::Client::UndefinedClient;
@@ -210,9 +252,12 @@ bool MainModel::checkStartPossibility()
         return false;
     }
     // Its settings file is about to be swapped: a running client would keep the old one in
-    // memory and write it back over the privacy copy.
-    if (m_clientHelper->isAppExecuted() && !m_clientModel->terminateTorrentClients({m_clientType}))
+    // memory and write it back over the privacy copy (endClientBeforeStart() ends it).
+    if (m_clientHelper->isAppExecuted()) {
+        emit errorOccurred(tr("Torrent client \"%1\" is running; please quit it yourself")
+                               .arg(Torrent::Client::clientNameString(m_clientType)));
         return false;
+    }
     return true;
 }
 
@@ -323,11 +368,8 @@ void MainModel::settingsCheckEnded(const QString& setting, bool safe)
     const QString name = m_clientHelper ? m_clientHelper->clientName() : QString();
     qWarning().noquote() << "The torrent client does not run with the privacy settings:" << name
                          << (setting.isEmpty() ? why : setting);
-    if (m_clientHelper) {
-        m_stopper = std::make_unique<Torrent::Client::ClientStopper>(m_clientHelper.get(),
-                                                                     stopTiming(m_clientModel->probes(), true));
-        m_stopper->start();
-    }
+    if (m_clientHelper)
+        startStopper(true);
     m_running = false;
     emit clientUnsafe(setting);
     if (setting.isEmpty())
@@ -360,10 +402,8 @@ bool MainModel::holdQuitForClient()
     qDebug().noquote() << "Ending the torrent client before quitting:" << m_clientHelper->clientName();
     m_quit = QuitState::EndingClient;
     m_settingsCheck.reset();
-    m_stopper = std::make_unique<Torrent::Client::ClientStopper>(m_clientHelper.get(),
-                                                                 stopTiming(m_clientModel->probes(), false));
+    startStopper(false);
     connect(m_stopper.get(), &Torrent::Client::ClientStopper::finished, this, &MainModel::clientEndedForQuit);
-    m_stopper->start();
     return true;
 }
 
@@ -415,9 +455,29 @@ void MainModel::switchClientToUserConfig()
         makeClientObjects(ClientType(client.selectedClient));
     if (!m_clientHelper)
         return;
-    // A client that goes on running would write its privacy settings back over the user's.
-    if (!m_clientModel->terminateTorrentClients({m_clientType}))
+    // No start may count on the privacy copy from now on.
+    m_preparedType = Torrent::Client::UndefinedClient;
+    // A client that goes on running would write its privacy settings back over the user's:
+    // it ends first, without the window waiting for it.
+    if (m_clientHelper->isAppExecuted()) {
+        startStopper(false);
+        connect(m_stopper.get(), &Torrent::Client::ClientStopper::finished, this, [this](bool stopped) {
+            if (stopped) {
+                restoreUserConfig();
+                return;
+            }
+            const QString text = tr("Torrent client \"%1\" does not stop; please quit it yourself")
+                                     .arg(m_clientHelper->clientName());
+            qWarning().noquote() << text;
+            emit errorOccurred(text);
+        });
         return;
+    }
+    restoreUserConfig();
+}
+
+void MainModel::restoreUserConfig()
+{
     const ConfigType current = Core::TorrentSettings::instance()->clientParams(m_clientType).configType;
     if (m_clientHelper->setConfig(current, Torrent::Client::UserConfig)) {
         changeConfigType(m_clientType, Torrent::Client::UserConfig);

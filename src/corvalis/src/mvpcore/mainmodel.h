@@ -80,8 +80,14 @@ public:
     // Stores the record and hands it to the tunnel adapter.
     bool changeSshServerParams(const SshServerParams& params);
 
-    // Prepares an external client: stops it, puts the privacy settings in place and opens
-    // them. True at once with the built-in client.
+    // The chosen external client is about to be prepared while it runs (it would keep its old
+    // settings in memory and write them back over the privacy copy), or the client is still
+    // being ended for another reason: starts or joins its ending without waiting for it, and
+    // clientEndedForStart() follows. False when there is nothing to wait for.
+    bool endClientBeforeStart(Torrent::Client::ClientType type);
+    // Prepares an external client: puts the privacy settings in place and opens them. False
+    // (reported through errorOccurred()) while the client runs: endClientBeforeStart() first.
+    // True at once with the built-in client.
     bool startClient(Torrent::Client::ClientType type);
     // Prepares the client, then starts the tunnel; the client starts once it is up. False
     // (reported through errorOccurred()) when the client or the tunnel could not be started.
@@ -90,7 +96,8 @@ public:
     bool startProxy();
     // Stops the tunnel; stopped() and then clientStopped() follow.
     void stopProxy();
-    // Stops the selected external client and puts the user's own settings file back.
+    // Ends the selected external client (without waiting for it) and then puts the user's own
+    // settings file back.
     void switchClientToUserConfig();
 
     Torrent::Client::ClientType clientType() const { return m_clientType; }
@@ -114,6 +121,9 @@ signals:
     // It does not, and it has been stopped: `setting` is the client's own name of the first
     // setting that differs, empty when its settings could not be read back.
     void clientUnsafe(const QString& setting);
+    // The ending that endClientBeforeStart() waits for is over; `error` says why a client
+    // still runs.
+    void clientEndedForStart(bool stopped, const QString& error);
 
 public slots:
     void changeConfigType(Torrent::Client::ClientType client, Torrent::Client::ConfigType config);
@@ -133,6 +143,11 @@ private:
     enum class QuitState { Open, EndingClient, Ready };
 
     void makeClientObjects(Torrent::Client::ClientType type);
+    // Ends the current client's processes (see ClientStopper) in place of an ending under way.
+    void startStopper(bool killLast);
+    void dropStopper();
+    // The rest of switchClientToUserConfig(), once the client has ended.
+    void restoreUserConfig();
     bool checkStartPossibility();
     bool startExternalClient();
     bool useBuiltinClient() const;

@@ -6,8 +6,13 @@
 namespace Torrent::Client {
 
 ClientStopper::ClientStopper(ClientHelper* helper, const Timing& timing, QObject* parent)
+    : ClientStopper(QList<ClientHelper*>{helper}, timing, parent)
+{
+}
+
+ClientStopper::ClientStopper(const QList<ClientHelper*>& helpers, const Timing& timing, QObject* parent)
     : QObject(parent)
-    , m_helper(helper)
+    , m_helpers(helpers)
     , m_timing(timing)
 {
     m_poll.setInterval(m_timing.pollMs);
@@ -18,6 +23,12 @@ void ClientStopper::start()
 {
     enter(Stage::Interrupt);
     m_poll.start();
+}
+
+void ClientStopper::cancel()
+{
+    m_poll.stop();
+    m_stage = Stage::Done;
 }
 
 void ClientStopper::enter(Stage stage)
@@ -42,7 +53,7 @@ void ClientStopper::enter(Stage stage)
     }
     m_stageEnd = QDeadlineTimer(waitMs);
     Sys::ProcessProber prober;
-    for (const int pid : m_helper->runningPids())
+    for (const int pid : runningPids())
         prober.sendSignal(pid, signal);
 }
 
@@ -50,7 +61,7 @@ void ClientStopper::poll()
 {
     if (!isActive())
         return;
-    if (m_helper->runningPids().isEmpty()) {
+    if (runningPids().isEmpty()) {
         end(true);
         return;
     }
@@ -62,6 +73,14 @@ void ClientStopper::poll()
         enter(Stage::Kill);
     else
         end(false);
+}
+
+QList<int> ClientStopper::runningPids() const
+{
+    QList<int> pids;
+    for (ClientHelper* helper : m_helpers)
+        pids << helper->runningPids();
+    return pids;
 }
 
 void ClientStopper::end(bool stopped)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
@@ -8,7 +9,7 @@ namespace Torrent::Client {
 
 class ClientHelper;
 
-// Ends every running process of a client without blocking: it asks with the interrupt signal,
+// Ends every running process of one or more clients without blocking: it asks with the interrupt signal,
 // then with the termination signal (a client started in the background of a shell ignores the
 // interrupt), each time waiting by a timer for the processes to go, and, where it is told to,
 // kills what is left. finished() tells whether none is left.
@@ -29,8 +30,12 @@ public:
 
     // `helper` lists the client's processes; it must outlive the stopper.
     ClientStopper(ClientHelper* helper, const Timing& timing, QObject* parent = nullptr);
+    // All the clients' processes at once; the helpers must outlive the stopper.
+    ClientStopper(const QList<ClientHelper*>& helpers, const Timing& timing, QObject* parent = nullptr);
 
     void start();
+    // Gives up without another signal to the processes; finished() does not follow.
+    void cancel();
     bool isActive() const { return m_stage != Stage::Idle && m_stage != Stage::Done; }
 
 signals:
@@ -42,8 +47,9 @@ private:
     void poll();
     void enter(Stage stage);
     void end(bool stopped);
+    QList<int> runningPids() const;
 
-    ClientHelper* m_helper;
+    QList<ClientHelper*> m_helpers;
     Timing m_timing;
     Stage m_stage = Stage::Idle;
     QDeadlineTimer m_stageEnd;
