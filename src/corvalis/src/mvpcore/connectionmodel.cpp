@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHostAddress>
+#include <QHash>
 #include <QHostInfo>
 
 namespace MvpCore {
@@ -51,9 +52,20 @@ void ConnectionModel::init()
 
     const Core::UserSettings* userSettings = Core::UserSettings::instance();
     const QLocale::Language language = QLocale::system().language();
+    // A server that stays in the list keeps its latency until a fresh one arrives: signing in
+    // reads the list again, and the choice of the fastest server need not wait for pings
+    // that were answered a moment ago.
+    QHash<QString, int> knownLags;
+    for (int row = 0; row < m_serverTable->rowCount(); ++row) {
+        const ServerTableModel::ServerInfo& known = m_serverTable->at(row);
+        if (known.lag >= 0)
+            knownLags.insert(known.host, known.lag);
+    }
     QList<ServerTableModel::ServerInfo> servers;
-    for (const Core::UserSettings::Server& server : userSettings->serverList())
+    for (const Core::UserSettings::Server& server : userSettings->serverList()) {
         servers << serverInfo(server, userSettings->account(), language);
+        servers.last().lag = knownLags.value(servers.last().host, -1);
+    }
 
     dropMeasurements();
     m_serverTable->clear();
