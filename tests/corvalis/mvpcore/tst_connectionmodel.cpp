@@ -108,6 +108,7 @@ private slots:
     void failedLookupLeavesTheRowInaccessible();
     void refreshGivesEveryRowOneNewMeter();
     void secondInitStartsOver();
+    void serverThatStaysKeepsItsLatency();
     void serverStatusOnlyWithoutTunnelForTheStoredRow_data();
     void serverStatusOnlyWithoutTunnelForTheStoredRow();
     void silentServerTurnsInaccessibleThoughRefreshesComeFaster();
@@ -406,6 +407,26 @@ void TestConnectionModel::secondInitStartsOver()
     for (const QPointer<Sys::LagMeter>& meter : m_meters)
         alive += meter.isNull() ? 0 : 1;
     QCOMPARE(alive, 1);
+}
+
+// Signing in reads the list again: a server still in it shows its last latency at once (the
+// choice of the fastest server need not wait for a new ping), a new one is measured first.
+void TestConnectionModel::serverThatStaysKeepsItsLatency()
+{
+    storeServers({server("Stays", "127.0.0.2"), server("Goes", "127.0.0.3")});
+    ConnectionModel model(probes());
+    model.init();
+    model.processLag(0, 42);
+    model.processLag(1, 43);
+
+    storeServers({server("New", "127.0.0.4"), server("Stays", "127.0.0.2")});
+    model.init();
+    ServerTableModel* table = model.serverTableModel();
+    QCOMPARE(table->at(0).lag, -1);
+    QCOMPARE(table->at(1).lag, 42);
+    QVERIFY(model.hasPendingMeasurements());
+    // The fresh measurement replaces it.
+    QVERIFY(TestSupport::waitUntil([&] { return table->at(1).lag != 42 && table->at(0).lag >= 0; }, pingWaitMs));
 }
 
 void TestConnectionModel::serverStatusOnlyWithoutTunnelForTheStoredRow_data()

@@ -192,7 +192,8 @@ void TestConnectionPresenter::anotherClientAsksToRestart()
     // The new choice is saved either way.
     QCOMPARE(m_settings->storedClient().selectedClient, int(UTorrentClient));
     QVERIFY(!m_settings->storedGeneral().useTunnel);
-    QCOMPARE(m_restarts.launches.size(), restarts ? 1 : 0);
+    // The restart follows the clients' end, from the event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(m_restarts.launches.size(), restarts ? 1 : 0, 5000);
     QCOMPARE(m_restarts.quits, restarts ? 1 : 0);
 }
 

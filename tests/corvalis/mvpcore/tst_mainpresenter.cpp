@@ -358,8 +358,8 @@ void TestMainPresenter::encryptionChange()
     QVERIFY(!m_settings->storedGeneral().useTunnel);
     QCOMPARE(m_dialogs->lastRequest().kind, ScriptedDialogs::Kind::ClientRestart);
     QCOMPARE(m_dialogs->lastRequest().text, QStringLiteral("Vuze"));
-    // Reconnecting in the new mode restarts the program with its client.
-    QCOMPARE(m_restarts.launches.size(), 1);
+    // Reconnecting in the new mode restarts the program with its client, once it has ended.
+    QTRY_COMPARE_WITH_TIMEOUT(m_restarts.launches.size(), 1, 5000);
     QCOMPARE(m_restarts.launches.first().processes.size(), 1); // Vuze is not installed here
     QCOMPARE(m_restarts.quits, 1);
 }
@@ -395,7 +395,8 @@ void TestMainPresenter::connectionPointMenu()
     QVERIFY(asked.alwaysAsk);
     QCOMPARE(asked.parent, m_window->main.viewSignals());
 
-    QCOMPARE(m_restarts.launches.size(), restarts ? 1 : 0);
+    // The restart follows the clients' end, from the event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(m_restarts.launches.size(), restarts ? 1 : 0, 5000);
     QCOMPARE(m_settings->storedMisc().clientRestartDialogAlwaysAsk, keepAsking);
     if (restarts) {
         QCOMPARE(m_window->main.inlay, IMainView::ConnectionInlay);
