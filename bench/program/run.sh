@@ -30,6 +30,8 @@
 # Usage: bench/program/run.sh [--size MIB] [--starts N] [--idle SECONDS]
 # Environment: CORVALIS_BENCH_DIR  where the run keeps its logs (default: a new folder under
 #                                  /tmp); the downloaded data is removed at the end.
+#              CORVALIS_BENCH_HIDDEN_WRAPPER  a profiler's command to run the hidden start
+#                                  (3c, 3d) under, e.g. "heaptrack -o /tmp/qv".
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$here"
@@ -258,21 +260,29 @@ mib() { echo $(($1 / 1024)); }
 say "resident at the end: $(mib "$rss_end") MiB: anonymous $(mib "$(status_kib "$qvclient_pid" RssAnon)") MiB," \
   "file-backed $(mib "$(status_kib "$qvclient_pid" RssFile)") MiB (of it the torrent's mapped data $(mib "$data_kib") MiB)," \
   "shared memory $(mib "$(status_kib "$qvclient_pid" RssShmem)") MiB"
-# Proportional and unique set sizes; the torrent's mapped pages are the engine's view of the
-# user's file, not the program's own memory.
+# Proportional and unique set sizes; the torrents' mapped pages are the engine's view of the
+# user's files, not the program's own memory. Sets own_kib (resident without those pages),
+# anon_kib, pss_kib and uss_kib for the process $1.
+memory_figures() {
+  local pid=$1 rss data
+  rss=$(rss_kib "$pid")
+  # Every torrent's data in the downloads folder (the demo's and the recovery step's).
+  data=$(awk -v f="$(dirname "$data_file")/" '/^[0-9a-f]+-[0-9a-f]+ / { m = (index($0, f) > 0) } m && $1 == "Rss:" { s += $2 } END { print s + 0 }' \
+    "/proc/$pid/smaps")
+  pss_kib=$(rollup_kib "$pid" Pss)
+  uss_kib=$(( $(rollup_kib "$pid" Private_Clean) + $(rollup_kib "$pid" Private_Dirty) ))
+  anon_kib=$(status_kib "$pid" RssAnon)
+  own_kib=$((rss - data))
+}
 rollup_kib() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/smaps_rollup"; }
-pss_kib=$(rollup_kib "$qvclient_pid" Pss)
-uss_kib=$(( $(rollup_kib "$qvclient_pid" Private_Clean) + $(rollup_kib "$qvclient_pid" Private_Dirty) ))
-anon_kib=$(status_kib "$qvclient_pid" RssAnon)
-own_kib=$((rss_end - data_kib))
+memory_figures "$qvclient_pid"
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }'; }
 result "3a. idle $idle_seconds s, tunnel up, seeding, window shown: resident without the torrent's mapped data" \
   "$(mb "$own_kib") MB, goal <= 64 MB: $(verdict $((own_kib * 1024 <= 64000000)));" \
   "anonymous $(mb "$anon_kib") MB, goal <= 24 MB: $(verdict $((anon_kib * 1024 <= 24000000)));" \
   "PSS $(mb "$pss_kib") MB, USS $(mb "$uss_kib") MB, VmRSS $rss_mb MB at most (reported)"
-result "3b. idle CPU $cpu % (utime+stime over $idle_seconds s), goal <= 0.2 %:" \
-  "$(verdict "$(awk -v c="$cpu" 'BEGIN { print (c <= 0.2) ? 1 : 0 }')") (window shown; the goal's" \
-  "hidden window is not measured here); the tunnel's ssh process apart: $tunnel_cpu %"
+result "3b. idle CPU, window shown: $cpu % (utime+stime over $idle_seconds s; the goal is for a hidden" \
+  "window, 3d); the tunnel's ssh process apart: $tunnel_cpu %"
 
 # 2b. The returning user: log out, sign in again; no wizard this time.
 out="$run_dir/reconnect.txt"
@@ -323,7 +333,14 @@ fi
 
 out="$run_dir/exit.txt"
 "$driver" exit >"$out" 2>&1 || { cat "$out"; say "Exit from the tray menu failed; ending qvclient"; }
-for _ in $(seq 3000); do kill -0 "$qvclient_pid" 2>/dev/null || break; sleep 0.01; done
+# Ended is ended: a process that nobody has reaped yet (its parent, the driver that started
+# it, is gone) still answers kill -0 as a zombie until the system reaps it.
+running() {
+  local state
+  state=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+for _ in $(seq 3000); do running "$qvclient_pid" || break; sleep 0.01; done
 exit_end=$(now_ms)
 exit_click=$(figure "$out" exit-click)
 end_program "$qvclient_pid"
@@ -333,6 +350,50 @@ if [ -n "$exit_click" ]; then
   result "7. exit: the user's last input to the process's end $(seconds $((exit_end - exit_click))) s" \
     "(with the demo torrents; 500 torrents are not loaded here), goal <= 1.00 s: $(verdict $((exit_end - exit_click <= 1000)))"
 fi
+
+# 3c/3d. The window never shown: the login item's start (--hidden) of the same signed-in
+# configuration, which connects and seeds the demo torrent by itself.
+# The recovery step's torrent, served slowly, would still be downloading: it is left out, so
+# that the program idles as it seeds the demo torrent.
+rm -f "$HOME/Corvalis/$(basename "$extra_torrent")"
+hidden_out="$run_dir/hidden-output.txt"
+# CORVALIS_BENCH_HIDDEN_WRAPPER (a profiler's command, say "heaptrack -o FILE") runs this
+# start under it; its figures then describe the profiled program.
+# shellcheck disable=SC2086
+setsid ${CORVALIS_BENCH_HIDDEN_WRAPPER:-} "$qvclient" --hidden </dev/null >"$hidden_out" 2>&1 &
+hidden_pid=$!
+pids+=("$hidden_pid")
+if [ -n "${CORVALIS_BENCH_HIDDEN_WRAPPER:-}" ]; then
+  for _ in $(seq 100); do
+    p=$(pgrep -n -x qvclient) && { hidden_pid=$p; break; }
+    sleep 0.1
+  done
+fi
+qvclient_pid=$hidden_pid
+protected_hidden=0
+for _ in $(seq 300); do
+  grep -q 'Tray tooltip: Protected through' "$applog" 2>/dev/null && { protected_hidden=1; break; }
+  sleep 0.1
+done
+if [ "$protected_hidden" -eq 1 ]; then
+  sleep 5 # the check of the torrent's data and the first announces settle
+  ticks0=$(cpu_ticks "$hidden_pid")
+  sleep "$idle_seconds"
+  ticks1=$(cpu_ticks "$hidden_pid")
+  memory_figures "$hidden_pid"
+  cpu=$(awk -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
+  result "3c. idle $idle_seconds s, tunnel up, seeding, window never shown: resident without the torrent's" \
+    "mapped data $(mb "$own_kib") MB, goal <= 56 MB: $(verdict $((own_kib * 1024 <= 56000000)));" \
+    "anonymous $(mb "$anon_kib") MB, goal <= 16 MB: $(verdict $((anon_kib * 1024 <= 16000000)));" \
+    "PSS $(mb "$pss_kib") MB, USS $(mb "$uss_kib") MB (reported)"
+  result "3d. idle CPU, window never shown: $cpu % (utime+stime over $idle_seconds s), goal <= 0.2 %:" \
+    "$(verdict "$(awk -v c="$cpu" 'BEGIN { print (c <= 0.2) ? 1 : 0 }')")"
+else
+  cat "$hidden_out"
+  result "3c. window never shown: FAILED (no \"Protected\" in $applog within 30 s)"
+fi
+end_program "$hidden_pid"
+qvclient_pid=
 
 # 6. The heartbeat's file is written once the program is gone.
 for _ in $(seq 100); do kill -0 "$heartbeat_pid" 2>/dev/null || break; sleep 0.1; done
@@ -347,6 +408,10 @@ if [ -s "$heartbeat" ]; then
         w = ($3 >= 0) ? $3 / 1000 : b - $2; if (w > m) m = w; n++ }
       END { printf "%d %d", m, n }' "$heartbeat")
     read -r worst_ms beats <<<"$worst"
+    if [ "$name" = exit ] && [ "$beats" -eq 0 ]; then
+      result "6. longest GUI-thread stall in phase exit: no ping fell between the click and the window's end"
+      continue
+    fi
     result "6. longest GUI-thread stall in phase $name: $worst_ms ms over $beats pings," \
       "goal < 50 ms: $(verdict $((beats > 0 && worst_ms < 50)))"
   done
