@@ -77,6 +77,8 @@ export CORVALIS_STACK_STATE="$run_dir/stack"
 template="$run_dir/config-template"
 seed_config "$template"
 export CORVALIS_CONFIG_DIR="$template"
+# The program logs every stall of its GUI thread over 100 ms with the event that held it.
+export CORVALIS_STALL_LOG=1
 bare_port=26269
 load_before=$(uptime)
 
@@ -353,6 +355,8 @@ fi
 
 # 3c/3d. The window never shown: the login item's start (--hidden) of the same signed-in
 # configuration, which connects and seeds the demo torrent by itself.
+# The next start empties the log: the stalls it named are kept.
+cp "$applog" "$run_dir/applog-main.txt" 2>/dev/null || true
 # The recovery step's torrent, served slowly, would still be downloading: it is left out, so
 # that the program idles as it seeds the demo torrent.
 rm -f "$HOME/Corvalis/$(basename "$extra_torrent")"
@@ -453,6 +457,8 @@ result "4. download of $size_mib MiB through $server: program $(seconds "$progra
   "bare ssh -L forward with the reference client $(seconds "$bare_ms") s" \
   "($(awk -v b="$bare_ms" -v m="$size_mib" 'BEGIN { printf "%.1f", m * 1000 / b }') MiB/s):" \
   "${ratio}x; target >= 0.80x: $(verdict "$(awk -v r="$ratio" 'BEGIN { print (r >= 0.8) ? 1 : 0 }')")"
+
+grep -h 'Event loop stalled' "$run_dir/applog-main.txt" "$applog" 2>/dev/null | sed 's/^/bench: program log: /' || true
 
 echo
 echo "Corvalis program benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores"

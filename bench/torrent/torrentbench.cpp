@@ -1,6 +1,9 @@
 // The built-in client in figures, in one run:
 // - the cost of one statistics refresh of the five table models plus the data reads of one
 //   repaint of the visible rows, at 100, 1000 and 5000 paused torrents;
+// - 500 torrent files added at once (as a drop of 500 files hands them over): the longest the
+//   client's thread (the GUI thread in the program) stays away from its event loop, by a
+//   10 ms heartbeat, until every row is there;
 // - a 256 MiB download through the tunnel library's SSH forward (127.0.0.1:26268), next to
 //   the same download by a reference client (python3-libtorrent, default settings) through
 //   the same tunnel, and next to the same number of bytes through a bare `ssh -L` forward.
@@ -25,6 +28,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -381,6 +387,60 @@ int transfer(bool engineOnly)
 
 } // namespace
 
+// 500 files at once, opened one after the other in one turn of the event loop as the program's
+// hand-over does; a heartbeat timer says how late the loop came back to it.
+void addingStall(int count)
+{
+    forgetTorrents();
+    QTemporaryDir files;
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = "added torrent " + QByteArray::number(i);
+        const QString path = files.path() + "/" + name + ".torrent";
+        TestSupport::writeFile(path, TestSupport::TorrentFile::make(name, name.repeated(64),
+                                                                    QStringLiteral("http://127.0.0.1:9/announce"))
+                                         .bytes);
+        paths << path;
+    }
+    EngineTestKit::FixedProxy nowhere(EngineTestKit::deadEndpoint());
+    EngineTestKit::ScriptedQuestions questions;
+    MvpCore::TorrentClient client(&nowhere, &questions);
+    EngineTestKit::startReady(client);
+    Models models;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBeat = -1;
+    qint64 worstLateMs = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (lastBeat >= 0)
+            worstLateMs = std::max(worstLateMs, now - lastBeat - 10);
+        lastBeat = now;
+    });
+    heartbeat.start();
+    QTest::qWait(100);
+    worstLateMs = 0;
+    const qint64 from = clock.elapsed();
+    QTimer::singleShot(0, [&] {
+        for (const QString& path : paths)
+            client.openTorrentFile(path, files.path());
+    });
+    qint64 rowsAt = -1;
+    TestSupport::waitUntil([&] {
+        models.tick(&client, 0);
+        if (models.torrents.rowCount() == count && rowsAt < 0)
+            rowsAt = clock.elapsed();
+        return rowsAt >= 0;
+    }, 300000);
+    heartbeat.stop();
+    std::printf("%d torrents added at once: every row after %.2f s; longest stall of the client's thread %lld ms,"
+                " goal < 50 ms: %s\n",
+                count, rowsAt < 0 ? -1.0 : double(rowsAt - from) / 1000, static_cast<long long>(worstLateMs),
+                verdict(rowsAt >= 0 && worstLateMs < 50));
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -396,6 +456,7 @@ int main(int argc, char** argv)
     if (!arguments.contains(QStringLiteral("--transfer-only"))) {
         for (int count : {100, 1000, 5000})
             modelRefresh(count);
+        addingStall(500);
     }
     const int result = arguments.contains(QStringLiteral("--models-only"))
         ? 0

@@ -80,9 +80,10 @@ int main(int argc, char** argv)
         return 1;
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Debug builds name whatever holds the GUI thread, from the start on.
+    // Debug builds name whatever holds the GUI thread, from the start on; so does any build
+    // started with CORVALIS_STALL_LOG set (the program's benchmark does).
     Util::StallDetector stalls;
-    if (Util::StallDetector::inThisBuild)
+    if (Util::StallDetector::inThisBuild || qEnvironmentVariableIsSet("CORVALIS_STALL_LOG"))
         stalls.start();
 
     PaxwellClient client(commandLine.hidden());

@@ -251,11 +251,20 @@ void TestTorrentClient::openTorrentFileCopiesAndRecords()
     client->openTorrentFile(source, folder);
     QCOMPARE(TestSupport::readFile(m_home->torrentsFolder() + QStringLiteral("/Мой файл.torrent")), torrent.bytes);
     QCOMPARE(savePathOf(*client, torrent.infoHash), folder);
-    QCOMPARE(m_home->storedSavePaths().value(TorrentFileNames::fileKey(QStringLiteral("Мой файл.torrent"))), folder);
+    // The folder is written once the event loop runs (once for a whole drop of torrents).
+    QTRY_COMPARE(m_home->storedSavePaths().value(TorrentFileNames::fileKey(QStringLiteral("Мой файл.torrent"))), folder);
     QVERIFY(!client->isNewTorrentFile(source));
     // Opening it again adds nothing.
     client->openTorrentFile(source, folder);
     QVERIFY(waitForRowCount(*client, 1));
+
+    // A torrent added just before the end keeps its folder all the same.
+    const TorrentFile last = TorrentFile::make("last", "last content");
+    const QString lastSource = m_home->path() + QStringLiteral("/last.torrent");
+    QVERIFY(TestSupport::writeFile(lastSource, last.bytes));
+    client->openTorrentFile(lastSource, folder);
+    client.reset();
+    QCOMPARE(m_home->storedSavePaths().value(TorrentFileNames::fileKey(QStringLiteral("last.torrent"))), folder);
 }
 
 void TestTorrentClient::anotherTorrentOfTheSameNameGetsACopyOfItsOwn()

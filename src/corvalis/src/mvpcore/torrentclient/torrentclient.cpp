@@ -77,6 +77,9 @@ TorrentClient::~TorrentClient()
     if (lt::session* session = m_wakeableSession.load())
         session->post_session_stats();
     wait();
+    // Folders of torrents added in the last moment are not lost with the program.
+    if (m_savePathsStorePending)
+        storeSavePaths();
     m_session.reset();
 }
 
@@ -336,11 +339,15 @@ void TorrentClient::rememberCopy(const QString& infoHash, const QString& fileNam
         m_torrentFiles.insert(infoHash, fileName);
     }
     m_savePaths.insert(TorrentFileNames::fileKey(fileName), savePath);
-    storeSavePaths();
+    // Once for all the torrents added in one go (a drop of hundreds): each write holds
+    // every torrent's folder, and one write per torrent would grow with their number.
+    if (!std::exchange(m_savePathsStorePending, true))
+        QMetaObject::invokeMethod(this, [this] { storeSavePaths(); }, Qt::QueuedConnection);
 }
 
 void TorrentClient::storeSavePaths()
 {
+    m_savePathsStorePending = false;
     Core::ApplicationSettings* settings = Core::ApplicationSettings::instance();
     Core::ApplicationSettings::TorrentsParams params = settings->torrentsParams();
     params.torrentSavePaths = m_savePaths;

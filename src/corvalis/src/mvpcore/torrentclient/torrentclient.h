@@ -169,6 +169,8 @@ private:
 
     // GUI thread only: file key of a copy -> save path, as in app.conf.
     QMap<QString, QString> m_savePaths;
+    // A write of m_savePaths is due from the event loop.
+    bool m_savePathsStorePending = false;
 
     // What is known of each torrent besides its status: touched by the worker (a magnet's
     // metadata) and the GUI thread (additions, removals, the tables).
