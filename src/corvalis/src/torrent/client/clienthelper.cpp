@@ -138,7 +138,12 @@ QList<int> ClientHelper::runningPids()
         setError(4, QStringLiteral("Unable to refresh process list"));
         return QList<int>();
     }
-    return m_processProber->pidsByName(m_processName);
+    return pidsIn(*m_processProber);
+}
+
+QList<int> ClientHelper::pidsIn(const Sys::ProcessProber& listing) const
+{
+    return listing.pidsByName(m_processName);
 }
 
 bool ClientHelper::setConfig(int current, int wanted)

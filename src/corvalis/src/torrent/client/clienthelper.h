@@ -34,7 +34,10 @@ public:
     virtual bool execClient();
     // The processes of this client that are running now, by a fresh process list: those that
     // may hold its settings in memory. Empty (error 4) when the list cannot be read.
-    virtual QList<int> runningPids();
+    QList<int> runningPids();
+    // The processes of this client in a process list read elsewhere (Sys::ProcessListing,
+    // which does not wait for the list).
+    virtual QList<int> pidsIn(const Sys::ProcessProber& listing) const;
     // The process this helper started, while it runs; 0 otherwise.
     qint64 ownProcessId() const;
     // Kills the process this helper started, if it still runs, and waits for it (at most 30 s).

@@ -15,25 +15,56 @@ ClientStopper::ClientStopper(const QList<ClientHelper*>& helpers, const Timing& 
     , m_helpers(helpers)
     , m_timing(timing)
 {
-    m_poll.setInterval(m_timing.pollMs);
-    connect(&m_poll, &QTimer::timeout, this, &ClientStopper::poll);
+    m_nextListing.setSingleShot(true);
+    m_nextListing.setInterval(m_timing.pollMs);
+    connect(&m_nextListing, &QTimer::timeout, &m_listing, &Sys::ProcessListing::start);
+    connect(&m_listing, &Sys::ProcessListing::finished, this, &ClientStopper::listed);
 }
 
 void ClientStopper::start()
 {
-    enter(Stage::Interrupt);
-    m_poll.start();
+    m_stage = Stage::Interrupt;
+    m_signalled = false;
+    // Bounds the wait for a list that can be read, too.
+    m_stageEnd = QDeadlineTimer(m_timing.interruptWaitMs);
+    m_listing.start();
 }
 
 void ClientStopper::cancel()
 {
-    m_poll.stop();
+    m_nextListing.stop();
     m_stage = Stage::Done;
 }
 
-void ClientStopper::enter(Stage stage)
+void ClientStopper::listed(bool ok)
 {
-    m_stage = stage;
+    if (!isActive())
+        return;
+    QList<int> pids;
+    for (ClientHelper* helper : m_helpers)
+        pids << helper->pidsIn(m_listing.result());
+    // A list that could not be read says nothing: the stage's time runs on meanwhile.
+    if (ok && pids.isEmpty()) {
+        end(true);
+        return;
+    }
+    if (ok && !m_signalled) {
+        enter(m_stage, pids);
+    } else if (m_stageEnd.hasExpired()) {
+        if (!m_signalled)
+            end(false);
+        else
+            enter(m_stage == Stage::Interrupt ? Stage::Terminate
+                      : m_stage == Stage::Terminate && m_timing.killLast ? Stage::Kill
+                                                                         : Stage::Done,
+                  pids);
+    }
+    if (isActive())
+        m_nextListing.start();
+}
+
+void ClientStopper::enter(Stage stage, const QList<int>& pids)
+{
     int waitMs = 0;
     Sys::ProcessProber::Signal signal = Sys::ProcessProber::Signal::Interrupt;
     switch (stage) {
@@ -49,43 +80,20 @@ void ClientStopper::enter(Stage stage)
         signal = Sys::ProcessProber::Signal::Kill;
         break;
     default:
+        end(false);
         return;
     }
+    m_stage = stage;
+    m_signalled = true;
     m_stageEnd = QDeadlineTimer(waitMs);
     Sys::ProcessProber prober;
-    for (const int pid : runningPids())
+    for (const int pid : pids)
         prober.sendSignal(pid, signal);
-}
-
-void ClientStopper::poll()
-{
-    if (!isActive())
-        return;
-    if (runningPids().isEmpty()) {
-        end(true);
-        return;
-    }
-    if (!m_stageEnd.hasExpired())
-        return;
-    if (m_stage == Stage::Interrupt)
-        enter(Stage::Terminate);
-    else if (m_stage == Stage::Terminate && m_timing.killLast)
-        enter(Stage::Kill);
-    else
-        end(false);
-}
-
-QList<int> ClientStopper::runningPids() const
-{
-    QList<int> pids;
-    for (ClientHelper* helper : m_helpers)
-        pids << helper->runningPids();
-    return pids;
 }
 
 void ClientStopper::end(bool stopped)
 {
-    m_poll.stop();
+    m_nextListing.stop();
     m_stage = Stage::Done;
     emit finished(stopped);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sys/processlisting.h"
+
 #include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
@@ -9,10 +11,11 @@ namespace Torrent::Client {
 
 class ClientHelper;
 
-// Ends every running process of one or more clients without blocking: it asks with the interrupt signal,
-// then with the termination signal (a client started in the background of a shell ignores the
-// interrupt), each time waiting by a timer for the processes to go, and, where it is told to,
-// kills what is left. finished() tells whether none is left.
+// Ends every running process of one or more clients without blocking: it asks with the
+// interrupt signal, then with the termination signal (a client started in the background of
+// a shell ignores the interrupt), each time waiting by a timer for the processes to go, and,
+// where it is told to, kills what is left. The process list is read without waiting for it
+// (Sys::ProcessListing). finished() tells whether none is left.
 class ClientStopper : public QObject
 {
     Q_OBJECT
@@ -44,16 +47,18 @@ signals:
 private:
     enum class Stage { Idle, Interrupt, Terminate, Kill, Done };
 
-    void poll();
-    void enter(Stage stage);
+    void listed(bool ok);
+    void enter(Stage stage, const QList<int>& pids);
     void end(bool stopped);
-    QList<int> runningPids() const;
 
     QList<ClientHelper*> m_helpers;
     Timing m_timing;
     Stage m_stage = Stage::Idle;
+    // The stage's signal has been sent (the first listing of the stage answered).
+    bool m_signalled = false;
     QDeadlineTimer m_stageEnd;
-    QTimer m_poll;
+    Sys::ProcessListing m_listing;
+    QTimer m_nextListing;
 };
 
 } // namespace Torrent::Client

@@ -17,16 +17,12 @@ ProgramClientHelper::ProgramClientHelper(const ClientPlaces& places, Names names
 {
 }
 
-QList<int> ProgramClientHelper::runningPids()
+QList<int> ProgramClientHelper::pidsIn(const Sys::ProcessProber& listing) const
 {
-    if (!m_processProber->refreshProcessList()) {
-        setError(4, QStringLiteral("Unable to refresh process list"));
-        return QList<int>();
-    }
     // A daemon of the system (Debian's deluged service, say) runs for another user, and a
     // client started with another home keeps its settings there: neither holds this file.
     const QString configHome = configHomePath();
-    QList<int> pids = m_processProber->pidsOfPrograms(m_names.processes);
+    QList<int> pids = listing.pidsOfPrograms(m_names.processes);
     pids.removeIf([&configHome](int pid) {
         // One that has ended but waits to be collected by its parent (another program's,
         // whose environment can no longer be read) holds nothing either.

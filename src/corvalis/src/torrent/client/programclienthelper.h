@@ -25,7 +25,7 @@ public:
         QStringList arguments;    // the started program's arguments
     };
 
-    QList<int> runningPids() override;
+    QList<int> pidsIn(const Sys::ProcessProber& listing) const override;
 
 protected:
     ProgramClientHelper(const ClientPlaces& places, Names names);
