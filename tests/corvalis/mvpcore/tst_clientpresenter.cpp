@@ -280,8 +280,8 @@ void TestClientPresenter::torrentFileDialogs()
     QCOMPARE(m_dialogs->unansweredCount(), 1); // the cancelled open dialog
 }
 
-// A torrent file handed to the program while an external client is linked goes nowhere: a box
-// says so, and where to open it.
+// A torrent file or a magnet link handed to the program while an external client is linked goes
+// nowhere: a box says so, and where to open it.
 void TestClientPresenter::torrentFileWithAnExternalClient()
 {
     QVERIFY(m_settings->storeClient(QBittorrentClient, true));
@@ -301,6 +301,17 @@ void TestClientPresenter::torrentFileWithAnExternalClient()
     emit m_model->torrentClientEnabled();
     QTest::qWait(50);
     QCOMPARE(m_dialogs->requests().size(), 1);
+
+    // Nor does a magnet link (another start's argument): no folder is asked for, the box says
+    // where it belongs.
+    m_presenter->openMagnetUri(QStringLiteral("magnet:?xt=urn:btih:") + QString(40, QLatin1Char('c')));
+    QCOMPARE(shown.count(), 2);
+    QCOMPARE(m_dialogs->requests().size(), 2);
+    const ScriptedDialogs::Request link = m_dialogs->lastRequest();
+    QCOMPARE(link.kind, ScriptedDialogs::Kind::Message);
+    QCOMPARE(link.title, QStringLiteral("Magnet link"));
+    QCOMPARE(link.text, QStringLiteral("The magnet link was not added: Corvalis protects qBittorrent, which takes "
+                                       "magnet links itself. Open the link in qBittorrent."));
 }
 
 // A client that will not stop as the wizard restarts the program is told in a box before the

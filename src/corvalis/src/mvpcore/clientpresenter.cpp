@@ -227,9 +227,9 @@ void ClientPresenter::openTorrent(const QString& fileName)
 {
     if (!QFileInfo::exists(fileName))
         return;
-    const ApplicationSettings::ClientParams client = settings()->clientParams();
-    if (!useBuiltin() && client.wizardCompleted && Torrent::Client::ClientKind::of(client.selectedClient)) {
-        tellWhereTorrentWent(fileName, Torrent::Client::clientNameString(client.selectedClient));
+    const QString external = linkedExternalClient();
+    if (!external.isEmpty()) {
+        tellWhereTorrentWent(fileName, external);
         return;
     }
     if (!m_model->torrentClient()) {
@@ -244,6 +244,14 @@ void ClientPresenter::openTorrent(const QString& fileName)
 bool ClientPresenter::isMagnetLink(const QString& item)
 {
     return item.trimmed().startsWith(QLatin1String("magnet:"), Qt::CaseInsensitive);
+}
+
+QString ClientPresenter::linkedExternalClient() const
+{
+    const ApplicationSettings::ClientParams client = settings()->clientParams();
+    if (useBuiltin() || !client.wizardCompleted || !Torrent::Client::ClientKind::of(client.selectedClient))
+        return QString();
+    return Torrent::Client::clientNameString(client.selectedClient);
 }
 
 void ClientPresenter::tellWhereTorrentWent(const QString& fileName, const QString& clientName)
@@ -313,6 +321,16 @@ void ClientPresenter::openMagnetUri(const QString& uri)
 {
     if (uri.isEmpty())
         return;
+    // Nothing here takes the link while an external client is linked: the user must know.
+    const QString external = linkedExternalClient();
+    if (!external.isEmpty()) {
+        emit showWindow();
+        m_dialogs->information(m_view->viewSignals(), tr("Magnet link"),
+                               tr("The magnet link was not added: Corvalis protects %1, which takes magnet links "
+                                  "itself. Open the link in %1.")
+                                   .arg(external));
+        return;
+    }
     // As a file does: before the built-in client runs, the link waits for it.
     if (!m_model->torrentClient() && useBuiltin()) {
         if (!m_waitingTorrents.contains(uri.trimmed()))

@@ -78,6 +78,8 @@ private:
     void setupWizardState();
     // A torrent file handed over while an external client is linked: says where to open it.
     void tellWhereTorrentWent(const QString& fileName, const QString& clientName);
+    // The name of the external client that is linked; empty with the built-in client.
+    QString linkedExternalClient() const;
     // Names the running clients that cannot be protected (they have no proxy setting).
     void warnOfUnsupportedClients(const QStringList& running);
     void chooseSavePath(const QString& fileName);
