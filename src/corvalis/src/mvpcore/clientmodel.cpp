@@ -175,13 +175,17 @@ void ClientModel::endTorrentClients(const QList<ClientType>& types)
                 if (!helper->runningPids().isEmpty())
                     names << helper->clientName();
             qWarning().noquote() << "Torrent client did not stop:" << names.join(QStringLiteral(", "));
-            m_lastTerminateError = tr("Torrent client \"%1\" does not stop; please quit it yourself")
-                                       .arg(names.join(QStringLiteral("\", \"")));
+            m_lastTerminateError = doesNotStopText(names.join(QStringLiteral("\", \"")));
             emit clientError(m_lastTerminateError);
         }
         emit torrentClientsEnded(stopped);
     }, Qt::QueuedConnection);
     m_ending->start();
+}
+
+QString ClientModel::doesNotStopText(const QString& clientNames)
+{
+    return tr("Torrent client \"%1\" does not stop; please quit it yourself").arg(clientNames);
 }
 
 void ClientModel::listUnsupportedClients()

@@ -140,6 +140,8 @@ public:
     // The text of the last client that would not stop, for a message that must outlast the
     // tray's (the program quits next).
     QString lastTerminateError() const { return m_lastTerminateError; }
+    // What the user is told of clients that would not end: their names, comma-separated.
+    static QString doesNotStopText(const QString& clientNames);
     // Reads the process list without waiting for it: unsupportedClientsListed() follows from
     // the event loop. A listing still running is abandoned for the new one.
     void listUnsupportedClients();

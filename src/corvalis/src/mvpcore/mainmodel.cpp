@@ -151,8 +151,8 @@ bool MainModel::endClientBeforeStart(ClientType type)
     // After whatever else the ending's end does (a switch back to the user's settings first).
     connect(m_stopper.get(), &Torrent::Client::ClientStopper::finished, this, [this](bool stopped) {
         emit clientEndedForStart(stopped, stopped ? QString()
-                                                  : tr("Torrent client \"%1\" does not stop; please quit it yourself")
-                                                        .arg(Torrent::Client::clientNameString(m_clientType)));
+                                                  : ClientModel::doesNotStopText(
+                                                        Torrent::Client::clientNameString(m_clientType)));
     }, Qt::QueuedConnection);
     return true;
 }
@@ -466,8 +466,7 @@ void MainModel::switchClientToUserConfig()
                 restoreUserConfig();
                 return;
             }
-            const QString text = tr("Torrent client \"%1\" does not stop; please quit it yourself")
-                                     .arg(m_clientHelper->clientName());
+            const QString text = ClientModel::doesNotStopText(m_clientHelper->clientName());
             qWarning().noquote() << text;
             emit errorOccurred(text);
         });
